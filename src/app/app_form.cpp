@@ -1,0 +1,368 @@
+#include "app_form.h"
+
+#include "error_report.h"
+#include "imagelist/image_rows_model.h"
+#include "page/product_slug.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "platform/shell.h"
+#include "platform/startup.h"
+#include "versioninfo/hosts.h"
+#include "versioninfo/identity.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+// Resources of a static library are registered by hand.
+static void initArtwork()
+{
+    Q_INIT_RESOURCE(artwork);
+}
+
+namespace mirevo::app {
+
+namespace {
+
+QFont pixelFont(const QString& family, int pixelSize)
+{
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+QIcon picture(const QString& name)
+{
+    return QIcon(QStringLiteral(":/icons/%1.svg").arg(name));
+}
+
+} // namespace
+
+TAppForm::TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QString& exePath, QWidget* parent)
+    : QMainWindow(parent)
+    , m_dialogs(dialogs)
+    , m_shell(shell)
+    , m_rows(new imagelist::ImageRowsModel(this))
+{
+    initArtwork();
+    setObjectName(QStringLiteral("AppForm"));
+    setWindowIcon(QIcon(QStringLiteral(":/app-icon.svg")));
+    setFont(pixelFont(QStringLiteral("Tahoma"), 11));
+    resize(649, 621);
+
+    createActions();
+    createMenus();
+    createToolBar();
+    createCentralArea();
+    createStatusBar();
+
+    TimerChecker = new QTimer(this);
+    TimerChecker->setObjectName(QStringLiteral("TimerChecker"));
+    TimerChecker->setInterval(1000);
+    TimerChecker->start();
+
+    FormCreate(exePath);
+}
+
+TAppForm::~TAppForm() = default;
+
+void TAppForm::FormCreate(const QString& exePath)
+{
+    setAcceptDrops(true);
+    platform::allowDropMessages(this);
+    try {
+        versioninfo::establishIdentity(exePath);
+    } catch (const std::exception& error) {
+        // Without an identity the window still opens, untitled, with the design values of its settings.
+        reportError(error);
+        return;
+    }
+    setWindowTitle(versioninfo::AppCaption());
+}
+
+void TAppForm::createActions()
+{
+    auto action = [this](const char* name, const QString& text, const char* category) {
+        auto* a = new QAction(text, this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setProperty("category", QString::fromLatin1(category));
+        addAction(a);
+        return a;
+    };
+    Action1 = action("Action1", tr("&Add File"), "File");
+    Action2 = action("Action2", tr("A&dd Folder"), "File");
+    Action3 = action("Action3", tr("&Clear"), "File");
+    Exit1 = action("Exit1", tr("&Exit"), "File");
+    Exit1->setIcon(picture(QStringLiteral("exit")));
+    Help1 = action("Help1", tr("&Online Help"), "Help");
+    Help1->setIcon(picture(QStringLiteral("question")));
+    Help1->setShortcut(QKeySequence(Qt::Key_F1));
+    Help1->setShortcutContext(Qt::WindowShortcut);
+    UpdateNotifications1 = action("UpdateNotifications1", tr("&Update Notifications"), "Help");
+    UpdateNotifications1->setCheckable(true);
+    UpdateNotifications1->setChecked(true);
+    SendFeedback1 = action("SendFeedback1", tr("&Send Feedback..."), "Help");
+    SendFeedback1->setIcon(picture(QStringLiteral("feedback")));
+    About1 = action("About1", tr("&About..."), "Help");
+    About1->setIcon(picture(QStringLiteral("information")));
+
+    connect(Action3, &QAction::triggered, this, guarded([this] { m_rows->clear(); }));
+    connect(Exit1, &QAction::triggered, this, guarded([this] { Exit1Execute(); }));
+    connect(Help1, &QAction::triggered, this, guarded([this] { Help1Execute(); }));
+}
+
+void TAppForm::createMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("ActionMainMenuBar1"));
+    bar->setFont(pixelFont(QStringLiteral("Segoe UI"), 12));
+    bar->setFixedHeight(25);
+
+    QMenu* file = bar->addMenu(tr("F&ile"));
+    file->setObjectName(QStringLiteral("File1"));
+    file->addAction(Action3);
+    file->addSeparator();
+    file->addAction(Action1);
+    file->addAction(Action2);
+    file->addSeparator();
+    file->addAction(Exit1);
+
+    QMenu* help = bar->addMenu(tr("H&elp"));
+    help->setObjectName(QStringLiteral("Help2"));
+    help->addAction(Help1);
+    help->addSeparator();
+    help->addAction(UpdateNotifications1);
+    help->addSeparator();
+    help->addAction(SendFeedback1);
+    help->addAction(About1);
+}
+
+QToolButton* TAppForm::addToolButton(
+    const QString& name, const QString& caption, const QString& hint, bool tooltip, const QString& pictureName)
+{
+    // A button made by the tool bar for an action takes the bar's picture size and caption style.
+    auto* bar = findChild<QToolBar*>(QStringLiteral("ToolBar1"));
+    QAction* action = bar->addAction(picture(pictureName), caption);
+    action->setStatusTip(hint);
+    action->setToolTip(hint);
+    auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+    button->setObjectName(name);
+    button->setMinimumSize(71, 84);
+    if (!tooltip)
+        button->setToolTip(QString());
+    return button;
+}
+
+void TAppForm::createToolBar()
+{
+    auto* bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setContextMenuPolicy(Qt::PreventContextMenu);
+    // The tool bar hands its own picture size and style to every button it holds.
+    bar->setIconSize(QSize(64, 64));
+    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    addToolBar(Qt::TopToolBarArea, bar);
+
+    auto separator = [bar] {
+        auto* line = new QFrame(bar);
+        line->setFrameShape(QFrame::VLine);
+        line->setFrameShadow(QFrame::Sunken);
+        line->setFixedWidth(8);
+        bar->addWidget(line);
+    };
+
+    ToolButton1 = addToolButton(QStringLiteral("ToolButton1"), tr("Add File"), tr("Add file(s) to the list"), true,
+        QStringLiteral("add-file"));
+    ToolButton2 = addToolButton(QStringLiteral("ToolButton2"), tr("Add Folder"), tr("Add a folder to the list"), true,
+        QStringLiteral("folder"));
+    ToolButton3 = addToolButton(QStringLiteral("ToolButton3"), tr("Settings"), tr("Show settings panel"), true,
+        QStringLiteral("settings"));
+    separator();
+    ToolButton4 = addToolButton(
+        QStringLiteral("ToolButton4"), tr("Create"), tr("Mirevo"), true, QStringLiteral("gallery"));
+    separator();
+    ToolButton5 = addToolButton(QStringLiteral("ToolButton5"), tr("Feedback"), tr("Show feedback form"), true,
+        QStringLiteral("envelope"));
+    ToolButton6 = addToolButton(
+        QStringLiteral("ToolButton6"), tr("About"), tr("Show aboutbox"), true, QStringLiteral("information"));
+    ToolButton7 = addToolButton(
+        QStringLiteral("ToolButton7"), tr("Help"), tr("Online help"), false, QStringLiteral("question"));
+
+    connect(Action1, &QAction::triggered, ToolButton1, &QToolButton::click);
+    connect(Action2, &QAction::triggered, ToolButton2, &QToolButton::click);
+    connect(ToolButton3, &QToolButton::clicked, this, guarded([this] { ToolButton3Click(); }));
+    connect(ToolButton5, &QToolButton::clicked, SendFeedback1, &QAction::trigger);
+    connect(ToolButton6, &QToolButton::clicked, About1, &QAction::trigger);
+    connect(ToolButton7, &QToolButton::clicked, this, guarded([this] { ToolButton7Click(); }));
+}
+
+void TAppForm::createCentralArea()
+{
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("Central"));
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    ListView1 = new QTableView(central);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setModel(m_rows);
+    ListView1->setFont(pixelFont(QStringLiteral("Tahoma"), 19));
+    ListView1->setShowGrid(true);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setWordWrap(false);
+    ListView1->setTextElideMode(Qt::ElideMiddle);
+    ListView1->verticalHeader()->hide();
+    ListView1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ListView1->verticalHeader()->setDefaultSectionSize(ListView1->fontMetrics().height() + 6);
+    QHeaderView* header = ListView1->horizontalHeader();
+    header->setFont(font());
+    header->setHighlightSections(false);
+    header->setSectionResizeMode(imagelist::ImageRowsModel::FileColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(imagelist::ImageRowsModel::WidthColumn, QHeaderView::Fixed);
+    header->setSectionResizeMode(imagelist::ImageRowsModel::HeightColumn, QHeaderView::Fixed);
+    header->resizeSection(imagelist::ImageRowsModel::WidthColumn, 100);
+    header->resizeSection(imagelist::ImageRowsModel::HeightColumn, 100);
+    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    layout->addWidget(ListView1, 1);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    auto menuItem = [this](const char* name, const QString& text) {
+        auto* a = PopupMenu1->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    menuItem("Open1", tr("Open"));
+    menuItem("OpenwithExplorer1", tr("Show in Explorer"));
+    PopupMenu1->addSeparator();
+    menuItem("Delete1", tr("Delete"));
+    QAction* deleteAll = menuItem("DeleteAll1", tr("Delete All"));
+    connect(deleteAll, &QAction::triggered, this, guarded([this] { m_rows->clear(); }));
+    connect(ListView1, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& pos) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(pos)); });
+
+    Panel4 = new QWidget(central);
+    Panel4->setObjectName(QStringLiteral("Panel4"));
+    Panel4->setFixedHeight(29);
+    auto* row = new QHBoxLayout(Panel4);
+    row->setContentsMargins(3, 2, 3, 2);
+    row->setSpacing(6);
+    const struct {
+        const char* name;
+        QString hint;
+        const char* picture;
+    } reorder[] = {
+        { "Button1", tr("Up"), "arrow-up" },
+        { "Button2", tr("Down"), "arrow-down" },
+        { "Button3", tr("Top"), "arrow-top" },
+        { "Button4", tr("Bottom"), "arrow-bottom" },
+    };
+    for (const auto& r : reorder) {
+        auto* button = new QToolButton(Panel4);
+        button->setObjectName(QString::fromLatin1(r.name));
+        button->setFixedSize(24, 25);
+        button->setIcon(picture(QString::fromLatin1(r.picture)));
+        button->setIconSize(QSize(16, 16));
+        button->setToolTip(r.hint);
+        button->setStatusTip(r.hint);
+        row->addWidget(button);
+    }
+    row->addStretch(1);
+    layout->addWidget(Panel4);
+
+    Panel3 = new QWidget(central);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->setFixedHeight(144);
+    Panel3->hide();
+    layout->addWidget(Panel3);
+
+    setCentralWidget(central);
+}
+
+void TAppForm::createStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setFixedHeight(19);
+    m_statusPanel = new QLabel(bar);
+    m_statusPanel->setObjectName(QStringLiteral("StatusBar1Panel1"));
+    m_statusPanel->setFixedWidth(500);
+    bar->addWidget(m_statusPanel);
+}
+
+void TAppForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    if (const QScreen* s = screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(s->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void TAppForm::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    QCoreApplication::quit();
+}
+
+void TAppForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TAppForm::Help1Execute()
+{
+    const QString address = QStringLiteral("http://%1/help/%2/")
+                                .arg(QLatin1String(versioninfo::SiteHost), page::ProductSlug(versioninfo::AppProduct()));
+    try {
+        m_shell.openUrl(QUrl(address));
+    } catch (const std::exception&) {
+        // A help page that does not open is not worth a message.
+    }
+}
+
+void TAppForm::ToolButton3Click()
+{
+    Panel3->setVisible(!Panel3->isVisible());
+}
+
+void TAppForm::ToolButton7Click()
+{
+    Help1Execute();
+}
+
+void TAppForm::Exit1Execute()
+{
+    QCoreApplication::quit();
+}
+
+void TAppForm::reportError(const std::exception& error)
+{
+    showErrorReport(m_dialogs, this, QString::fromUtf8(error.what()));
+}
+
+} // namespace mirevo::app

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QMainWindow>
+#include <exception>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTableView;
+class QTimer;
+class QToolButton;
+
+namespace mirevo::platform {
+class Dialogs;
+class Shell;
+}
+
+namespace mirevo::imagelist {
+class ImageRowsModel;
+}
+
+namespace mirevo::app {
+
+// The main window: image list, tool bar, reorder row, settings panel and status bar.
+class TAppForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // `exePath` is the executable whose version block names the program.
+    TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QString& exePath, QWidget* parent = nullptr);
+    ~TAppForm() override;
+
+    imagelist::ImageRowsModel& rows() const { return *m_rows; }
+
+public slots:
+    void Help1Execute();
+    void ToolButton3Click();
+    void ToolButton7Click();
+    void Exit1Execute();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+
+private:
+    void FormCreate(const QString& exePath);
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void createCentralArea();
+    void createStatusBar();
+    QToolButton* addToolButton(const QString& name, const QString& caption, const QString& hint, bool tooltip,
+        const QString& picture);
+
+    // Runs a handler; what it throws goes to the general error report instead of into Qt's event loop.
+    template <typename Handler>
+    auto guarded(Handler handler)
+    {
+        return [this, handler]() {
+            try {
+                handler();
+            } catch (const std::exception& error) {
+                reportError(error);
+            }
+        };
+    }
+    void reportError(const std::exception& error);
+
+    platform::Dialogs& m_dialogs;
+    platform::Shell& m_shell;
+    imagelist::ImageRowsModel* m_rows = nullptr;
+    bool m_shownOnce = false;
+
+    QAction* Action1 = nullptr;
+    QAction* Action2 = nullptr;
+    QAction* Action3 = nullptr;
+    QAction* Exit1 = nullptr;
+    QAction* Help1 = nullptr;
+    QAction* UpdateNotifications1 = nullptr;
+    QAction* SendFeedback1 = nullptr;
+    QAction* About1 = nullptr;
+
+    QToolButton* ToolButton1 = nullptr;
+    QToolButton* ToolButton2 = nullptr;
+    QToolButton* ToolButton3 = nullptr;
+    QToolButton* ToolButton4 = nullptr;
+    QToolButton* ToolButton5 = nullptr;
+    QToolButton* ToolButton6 = nullptr;
+    QToolButton* ToolButton7 = nullptr;
+
+    QTableView* ListView1 = nullptr;
+    QWidget* Panel4 = nullptr;
+    QWidget* Panel3 = nullptr;
+    QLabel* m_statusPanel = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QTimer* TimerChecker = nullptr;
+};
+
+} // namespace mirevo::app

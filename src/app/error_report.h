@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace mirevo::platform {
+class Dialogs;
+}
+
+namespace mirevo::app {
+
+inline constexpr char ApplicationTitle[] = "Mirevo";
+
+// The message as the general error report shows it: a full stop is added unless the text ends in one
+// or in another character up to "." in code order.
+QString errorReportText(const QString& message);
+
+// The report of a failure that no handler expected; the program goes on afterwards.
+void showErrorReport(platform::Dialogs& dialogs, QWidget* parent, const QString& message);
+
+} // namespace mirevo::app

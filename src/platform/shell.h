@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+namespace mirevo::platform {
+
+// What the program asks of the desktop. Every operation throws Error when the desktop refuses.
+class Shell {
+public:
+    virtual ~Shell() = default;
+
+    virtual void openUrl(const QUrl& url) = 0;
+    // Opens a file with the desktop's default application for it.
+    virtual void openFile(const QString& path) = 0;
+    // Shows the file highlighted in the file manager, or at least its folder.
+    virtual void showInFileManager(const QString& path) = 0;
+    virtual void openInTextEditor(const QString& path) = 0;
+};
+
+class DesktopShell : public Shell {
+public:
+    void openUrl(const QUrl& url) override;
+    void openFile(const QString& path) override;
+    void showInFileManager(const QString& path) override;
+    void openInTextEditor(const QString& path) override;
+};
+
+} // namespace mirevo::platform
