@@ -96,28 +96,31 @@ void TAppForm::FormCreate(const QString& exePath)
 
 void TAppForm::createActions()
 {
-    auto action = [this](const char* name, const QString& text, const char* category) {
+    // The menu shows `text`; `caption` is the action's own, for places without a menu caption.
+    auto action = [this](const char* name, const QString& text, const QString& caption, const char* category) {
         auto* a = new QAction(text, this);
+        a->setIconText(caption);
         a->setObjectName(QString::fromLatin1(name));
         a->setProperty("category", QString::fromLatin1(category));
         addAction(a);
         return a;
     };
-    Action1 = action("Action1", tr("&Add File"), "File");
-    Action2 = action("Action2", tr("A&dd Folder"), "File");
-    Action3 = action("Action3", tr("&Clear"), "File");
-    Exit1 = action("Exit1", tr("&Exit"), "File");
+    Action1 = action("Action1", tr("&Add File"), tr("Add File"), "File");
+    Action2 = action("Action2", tr("A&dd Folder"), tr("Add Folder"), "File");
+    Action3 = action("Action3", tr("&Clear"), tr("Clear"), "File");
+    Exit1 = action("Exit1", tr("&Exit"), tr("Exit"), "File");
     Exit1->setIcon(picture(QStringLiteral("exit")));
-    Help1 = action("Help1", tr("&Online Help"), "Help");
+    Help1 = action("Help1", tr("&Online Help"), tr("Online Help"), "Help");
     Help1->setIcon(picture(QStringLiteral("question")));
     Help1->setShortcut(QKeySequence(Qt::Key_F1));
     Help1->setShortcutContext(Qt::WindowShortcut);
-    UpdateNotifications1 = action("UpdateNotifications1", tr("&Update Notifications"), "Help");
+    UpdateNotifications1
+        = action("UpdateNotifications1", tr("&Update Notifications"), tr("Update Notifications"), "Help");
     UpdateNotifications1->setCheckable(true);
     UpdateNotifications1->setChecked(true);
-    SendFeedback1 = action("SendFeedback1", tr("&Send Feedback..."), "Help");
+    SendFeedback1 = action("SendFeedback1", tr("&Send Feedback..."), tr("Send Feedback..."), "Help");
     SendFeedback1->setIcon(picture(QStringLiteral("feedback")));
-    About1 = action("About1", tr("&About..."), "Help");
+    About1 = action("About1", tr("&About..."), tr("About..."), "Help");
     About1->setIcon(picture(QStringLiteral("information")));
 
     connect(Action3, &QAction::triggered, this, guarded([this] { m_rows->clear(); }));
@@ -187,18 +190,18 @@ void TAppForm::createToolBar()
         bar->addWidget(line);
     };
 
-    ToolButton1 = addToolButton(QStringLiteral("ToolButton1"), tr("Add File"), tr("Add file(s) to the list"), true,
-        QStringLiteral("add-file"));
+    ToolButton1 = addToolButton(
+        QStringLiteral("ToolButton1"), tr("Add File"), tr("Add file(s) to the list"), true, QStringLiteral("add-file"));
     ToolButton2 = addToolButton(QStringLiteral("ToolButton2"), tr("Add Folder"), tr("Add a folder to the list"), true,
         QStringLiteral("folder"));
-    ToolButton3 = addToolButton(QStringLiteral("ToolButton3"), tr("Settings"), tr("Show settings panel"), true,
-        QStringLiteral("settings"));
+    ToolButton3 = addToolButton(
+        QStringLiteral("ToolButton3"), tr("Settings"), tr("Show settings panel"), true, QStringLiteral("settings"));
     separator();
-    ToolButton4 = addToolButton(
-        QStringLiteral("ToolButton4"), tr("Create"), tr("Mirevo"), true, QStringLiteral("gallery"));
+    ToolButton4
+        = addToolButton(QStringLiteral("ToolButton4"), tr("Create"), tr("Mirevo"), true, QStringLiteral("gallery"));
     separator();
-    ToolButton5 = addToolButton(QStringLiteral("ToolButton5"), tr("Feedback"), tr("Show feedback form"), true,
-        QStringLiteral("envelope"));
+    ToolButton5 = addToolButton(
+        QStringLiteral("ToolButton5"), tr("Feedback"), tr("Show feedback form"), true, QStringLiteral("envelope"));
     ToolButton6 = addToolButton(
         QStringLiteral("ToolButton6"), tr("About"), tr("Show aboutbox"), true, QStringLiteral("information"));
     ToolButton7 = addToolButton(
@@ -336,8 +339,9 @@ void TAppForm::dragEnterEvent(QDragEnterEvent* event)
 
 void TAppForm::Help1Execute()
 {
-    const QString address = QStringLiteral("http://%1/help/%2/")
-                                .arg(QLatin1String(versioninfo::SiteHost), page::ProductSlug(versioninfo::AppProduct()));
+    const QString address
+        = QStringLiteral("http://%1/help/%2/")
+              .arg(QLatin1String(versioninfo::SiteHost), page::ProductSlug(versioninfo::AppProduct()));
     try {
         m_shell.openUrl(QUrl(address));
     } catch (const std::exception&) {

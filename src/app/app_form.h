@@ -13,7 +13,7 @@ class QToolButton;
 namespace mirevo::platform {
 class Dialogs;
 class Shell;
-}
+} // namespace mirevo::platform
 
 namespace mirevo::imagelist {
 class ImageRowsModel;
@@ -50,12 +50,11 @@ private:
     void createToolBar();
     void createCentralArea();
     void createStatusBar();
-    QToolButton* addToolButton(const QString& name, const QString& caption, const QString& hint, bool tooltip,
-        const QString& picture);
+    QToolButton* addToolButton(
+        const QString& name, const QString& caption, const QString& hint, bool tooltip, const QString& picture);
 
     // Runs a handler; what it throws goes to the general error report instead of into Qt's event loop.
-    template <typename Handler>
-    auto guarded(Handler handler)
+    template <typename Handler> auto guarded(Handler handler)
     {
         return [this, handler]() {
             try {

@@ -4,7 +4,6 @@
 #include "platform/dialogs.h"
 #include "platform/shell.h"
 
-
 namespace mirevo::app {
 
 Application::Application(

@@ -6,7 +6,7 @@
 namespace mirevo::platform {
 class Dialogs;
 class Shell;
-}
+} // namespace mirevo::platform
 
 namespace mirevo::app {
 
@@ -15,8 +15,8 @@ class Application : public QApplication {
     Q_OBJECT
 
 public:
-    Application(int& argc, char** argv, std::unique_ptr<platform::Dialogs> dialogs,
-        std::unique_ptr<platform::Shell> shell);
+    Application(
+        int& argc, char** argv, std::unique_ptr<platform::Dialogs> dialogs, std::unique_ptr<platform::Shell> shell);
     ~Application() override;
 
     platform::Dialogs& dialogs() const { return *m_dialogs; }

@@ -42,7 +42,7 @@ public:
     {
         if (m_fd < 0)
             throw OSError::fromErrno(errno);
-        struct stat st {};
+        struct stat st { };
         if (::fstat(m_fd, &st) != 0) {
             const int err = errno;
             ::close(m_fd);

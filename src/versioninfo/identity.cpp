@@ -21,10 +21,22 @@ Identity& identity()
 
 } // namespace
 
-const QString& AppCompany() { return identity().company; }
-const QString& AppProduct() { return identity().product; }
-const QString& AppVersion() { return identity().version; }
-const QString& AppCaption() { return identity().caption; }
+const QString& AppCompany()
+{
+    return identity().company;
+}
+const QString& AppProduct()
+{
+    return identity().product;
+}
+const QString& AppVersion()
+{
+    return identity().version;
+}
+const QString& AppCaption()
+{
+    return identity().caption;
+}
 
 void establishIdentity(const QString& exePath)
 {

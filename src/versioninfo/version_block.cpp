@@ -10,7 +10,10 @@ namespace {
 constexpr quint32 FixedSignature = 0xFEEF04BD;
 constexpr qsizetype HeaderSize = 6; // wLength, wValueLength, wType
 
-constexpr qsizetype align4(qsizetype offset) { return (offset + 3) & ~qsizetype(3); }
+constexpr qsizetype align4(qsizetype offset)
+{
+    return (offset + 3) & ~qsizetype(3);
+}
 
 quint16 word(QByteArrayView bytes, qsizetype offset)
 {
@@ -154,9 +157,8 @@ QByteArray dwords(std::initializer_list<quint32> values)
 QByteArray writeVersionBlock(const VersionBlockContent& content)
 {
     const FixedFileInfo& f = content.fixed;
-    const QByteArray fixed = dwords({ FixedSignature, 0x00010000, f.fileVersionMS, f.fileVersionLS,
-        f.productVersionMS, f.productVersionLS, f.fileFlagsMask, f.fileFlags, f.fileOS, f.fileType,
-        f.fileSubtype, 0, 0 });
+    const QByteArray fixed = dwords({ FixedSignature, 0x00010000, f.fileVersionMS, f.fileVersionLS, f.productVersionMS,
+        f.productVersionLS, f.fileFlagsMask, f.fileFlags, f.fileOS, f.fileType, f.fileSubtype, 0, 0 });
 
     BlockWriter w;
     w.node(QStringLiteral("VS_VERSION_INFO"), false, fixed, fixed.size(), [&] {
@@ -166,7 +168,7 @@ QByteArray writeVersionBlock(const VersionBlockContent& content)
                     for (const auto& [name, value] : table.strings) {
                         BlockWriter text;
                         text.appendText(value);
-                        w.node(name, true, text.m_bytes, value.size() + 1, [] { });
+                        w.node(name, true, text.m_bytes, value.size() + 1, [] {});
                     }
                 });
             }
@@ -176,7 +178,7 @@ QByteArray writeVersionBlock(const VersionBlockContent& content)
                 QByteArray pairs;
                 for (const auto& [language, codePage] : content.translations)
                     pairs += dwords({ quint32(codePage) << 16 | language });
-                w.node(QStringLiteral("Translation"), false, pairs, pairs.size(), [] { });
+                w.node(QStringLiteral("Translation"), false, pairs, pairs.size(), [] {});
             });
         }
     });

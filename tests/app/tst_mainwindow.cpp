@@ -1,0 +1,483 @@
+#include "app/app_form.h"
+#include "app/application.h"
+#include "app/error_report.h"
+#include "imagelist/image_rows_model.h"
+#include "support/fake_dialogs.h"
+#include "support/recording_shell.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace mirevo;
+
+namespace {
+
+struct Thrower : QObject {
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::User)
+            throw std::runtime_error("Handler failed");
+        return QObject::event(e);
+    }
+};
+
+// "&Clear" or "-" for a separator, "&Online Help [F1]" with a shortcut.
+QStringList menuItems(const QMenu* menu)
+{
+    QStringList items;
+    for (const QAction* a : menu->actions()) {
+        QString item = a->isSeparator() ? QStringLiteral("-") : a->text();
+        if (!a->shortcut().isEmpty())
+            item += QStringLiteral(" [%1]").arg(a->shortcut().toString());
+        items << item;
+    }
+    return items;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+public:
+    TestMainWindow(test::FakeDialogs& dialogs, test::RecordingShell& shell)
+        : m_dialogs(dialogs)
+        , m_shell(shell)
+    {
+    }
+
+private:
+    test::FakeDialogs& m_dialogs;
+    test::RecordingShell& m_shell;
+    std::unique_ptr<app::TAppForm> m_form;
+
+    template <typename T> T* child(const char* name)
+    {
+        T* found = m_form->findChild<T*>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no %s", name);
+        return found;
+    }
+
+private slots:
+    void init()
+    {
+        m_dialogs = test::FakeDialogs();
+        m_shell.calls.clear();
+        m_shell.refuse = false;
+        m_form = std::make_unique<app::TAppForm>(m_dialogs, m_shell, QStringLiteral(MIREVO_EXECUTABLE));
+    }
+
+    void cleanup() { m_form.reset(); }
+
+    void startsNamedAndEmpty()
+    {
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("ZELMORA - Mirevo"));
+        QCOMPARE(m_form->size(), QSize(649, 621));
+        QVERIFY(m_dialogs.messages.isEmpty());
+        QCOMPARE(m_form->rows().rowCount(), 0);
+        QVERIFY(!child<QWidget>("Panel3")->isVisibleTo(m_form.get()));
+        QVERIFY(child<QWidget>("StatusBar1Panel1")->property("text").toString().isEmpty());
+        auto* timer = child<QTimer>("TimerChecker");
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 1000);
+        auto* updates = child<QAction>("UpdateNotifications1");
+        QVERIFY(updates->isCheckable() && updates->isChecked() && updates->isEnabled());
+        QVERIFY(m_form->acceptDrops());
+    }
+
+    void menus()
+    {
+        const QList<QAction*> menus = m_form->menuBar()->actions();
+        QCOMPARE(menus.size(), 2);
+        QCOMPARE(menus[0]->text(), QStringLiteral("F&ile"));
+        QCOMPARE(menus[1]->text(), QStringLiteral("H&elp"));
+        QCOMPARE(menuItems(menus[0]->menu()), QStringList({ "&Clear", "-", "&Add File", "A&dd Folder", "-", "&Exit" }));
+        QCOMPARE(menuItems(menus[1]->menu()),
+            QStringList({ "&Online Help [F1]", "-", "&Update Notifications", "-", "&Send Feedback...", "&About..." }));
+        QCOMPARE(m_form->menuBar()->height(), 25);
+        QCOMPARE(m_form->menuBar()->font().pixelSize(), 12);
+    }
+
+    void actions_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("picture");
+        QTest::newRow("Action1") << "Action1"
+                                 << "File"
+                                 << "Add File" << false;
+        QTest::newRow("Action2") << "Action2"
+                                 << "File"
+                                 << "Add Folder" << false;
+        QTest::newRow("Action3") << "Action3"
+                                 << "File"
+                                 << "Clear" << false;
+        QTest::newRow("Exit1") << "Exit1"
+                               << "File"
+                               << "Exit" << true;
+        QTest::newRow("Help1") << "Help1"
+                               << "Help"
+                               << "Online Help" << true;
+        QTest::newRow("UpdateNotifications1") << "UpdateNotifications1"
+                                              << "Help"
+                                              << "Update Notifications" << false;
+        QTest::newRow("SendFeedback1") << "SendFeedback1"
+                                       << "Help"
+                                       << "Send Feedback..." << true;
+        QTest::newRow("About1") << "About1"
+                                << "Help"
+                                << "About..." << true;
+    }
+
+    void actions()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, category);
+        QFETCH(QString, caption);
+        QFETCH(bool, picture);
+        auto* action = child<QAction>(name.toLatin1().constData());
+        QCOMPARE(action->property("category").toString(), category);
+        QCOMPARE(action->iconText(), caption);
+        QCOMPARE(!action->icon().isNull(), picture);
+    }
+
+    void toolBar()
+    {
+        auto* bar = child<QToolBar>("ToolBar1");
+        QStringList order;
+        for (QAction* a : bar->actions()) {
+            QWidget* w = bar->widgetForAction(a);
+            order << (qobject_cast<QToolButton*>(w) ? w->objectName() : QStringLiteral("|%1").arg(w->width()));
+        }
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        order.clear();
+        for (QAction* a : bar->actions()) {
+            QWidget* w = bar->widgetForAction(a);
+            order << (qobject_cast<QToolButton*>(w) ? w->objectName() : QStringLiteral("|%1").arg(w->width()));
+        }
+        QCOMPARE(order,
+            QStringList({ "ToolButton1", "ToolButton2", "ToolButton3", "|8", "ToolButton4", "|8", "ToolButton5",
+                "ToolButton6", "ToolButton7" }));
+    }
+
+    void toolButtons_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<bool>("tooltip");
+        QTest::newRow("ToolButton1") << "ToolButton1"
+                                     << "Add File"
+                                     << "Add file(s) to the list" << true;
+        QTest::newRow("ToolButton2") << "ToolButton2"
+                                     << "Add Folder"
+                                     << "Add a folder to the list" << true;
+        QTest::newRow("ToolButton3") << "ToolButton3"
+                                     << "Settings"
+                                     << "Show settings panel" << true;
+        QTest::newRow("ToolButton4") << "ToolButton4"
+                                     << "Create"
+                                     << "Mirevo" << true;
+        QTest::newRow("ToolButton5") << "ToolButton5"
+                                     << "Feedback"
+                                     << "Show feedback form" << true;
+        QTest::newRow("ToolButton6") << "ToolButton6"
+                                     << "About"
+                                     << "Show aboutbox" << true;
+        QTest::newRow("ToolButton7") << "ToolButton7"
+                                     << "Help"
+                                     << "Online help" << false;
+    }
+
+    void toolButtons()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QString, hint);
+        QFETCH(bool, tooltip);
+        auto* button = child<QToolButton>(name.toLatin1().constData());
+        QCOMPARE(button->text(), caption);
+        QCOMPARE(button->toolTip(), tooltip ? hint : QString());
+        QCOMPARE(button->defaultAction()->statusTip(), hint);
+        QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        QCOMPARE(button->iconSize(), QSize(64, 64));
+        QVERIFY(button->width() >= 71 && button->height() >= 84);
+        QVERIFY(!button->icon().isNull());
+
+        // The hint shows in the status bar while the pointer is over the button.
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QStatusTipEvent tip(button->defaultAction()->statusTip());
+        QCoreApplication::sendEvent(button, &tip);
+        QCOMPARE(m_form->statusBar()->currentMessage(), hint);
+    }
+
+    void reorderButtons_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("Button1") << "Button1"
+                                 << "Up";
+        QTest::newRow("Button2") << "Button2"
+                                 << "Down";
+        QTest::newRow("Button3") << "Button3"
+                                 << "Top";
+        QTest::newRow("Button4") << "Button4"
+                                 << "Bottom";
+    }
+
+    void reorderButtons()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, hint);
+        auto* button = child<QToolButton>(name.toLatin1().constData());
+        QCOMPARE(button->parentWidget()->objectName(), QStringLiteral("Panel4"));
+        QCOMPARE(button->size(), QSize(24, 25));
+        QCOMPARE(button->toolTip(), hint);
+        QCOMPARE(button->statusTip(), hint);
+        QVERIFY(button->text().isEmpty() && !button->icon().isNull());
+    }
+
+    void listColumns()
+    {
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        auto* list = child<QTableView>("ListView1");
+        const QAbstractItemModel* model = list->model();
+        QCOMPARE(model->columnCount(), 3);
+        QStringList captions;
+        for (int c = 0; c < 3; ++c)
+            captions << model->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(captions, QStringList({ "Image File", "Width", "Height" }));
+        QCOMPARE(list->horizontalHeader()->sectionSize(1), 100);
+        QCOMPARE(list->horizontalHeader()->sectionSize(2), 100);
+        QCOMPARE(list->horizontalHeader()->sectionSize(0), list->viewport()->width() - 200);
+        QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QVERIFY(list->showGrid());
+        QCOMPARE(list->font().pixelSize(), 19);
+
+        m_form->rows().appendRows({ { QStringLiteral("/p/a.png"), QStringLiteral("640"), QStringLiteral("480") } });
+        const auto alignment = [&](int column) {
+            return Qt::Alignment(model->index(0, column).data(Qt::TextAlignmentRole).toInt())
+                & Qt::AlignHorizontal_Mask;
+        };
+        QCOMPARE(alignment(0), Qt::AlignLeft);
+        QCOMPARE(alignment(1), Qt::AlignHCenter);
+        QCOMPARE(alignment(2), Qt::AlignHCenter);
+    }
+
+    void regionsTopToBottom()
+    {
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QCOMPARE(m_form->font().pixelSize(), 11);
+        auto* list = child<QWidget>("ListView1");
+        auto* reorder = child<QWidget>("Panel4");
+        auto* settings = child<QWidget>("Panel3");
+        auto* status = child<QWidget>("StatusBar1");
+        auto top = [this](QWidget* w) { return w->mapTo(m_form.get(), QPoint(0, 0)).y(); };
+        auto bottom = [&](QWidget* w) { return top(w) + w->height(); };
+
+        QCOMPARE(reorder->height(), 29);
+        QCOMPARE(status->height(), 19);
+        QCOMPARE(bottom(status), m_form->height());
+        QVERIFY(bottom(list) <= top(reorder));
+        QVERIFY(bottom(reorder) <= top(status));
+
+        child<QToolButton>("ToolButton3")->click();
+        QTRY_VERIFY(settings->isVisible());
+        QTRY_COMPARE(bottom(status), m_form->height());
+        QCOMPARE(settings->height(), 144);
+        QVERIFY(bottom(list) <= top(reorder));
+        QVERIFY(bottom(reorder) <= top(settings));
+        QVERIFY(bottom(settings) <= top(status));
+
+        child<QToolButton>("ToolButton3")->click();
+        QTRY_VERIFY(!settings->isVisible());
+    }
+
+    void contextMenu()
+    {
+        QCOMPARE(menuItems(child<QMenu>("PopupMenu1")),
+            QStringList({ "Open", "Show in Explorer", "-", "Delete", "Delete All" }));
+    }
+
+    void clearEmptiesTheList_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("Clear, three rows") << "Action3" << 3;
+        QTest::newRow("Clear, empty list") << "Action3" << 0;
+        QTest::newRow("Delete All, three rows") << "DeleteAll1" << 3;
+        QTest::newRow("Delete All, empty list") << "DeleteAll1" << 0;
+    }
+
+    void clearEmptiesTheList()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, rows);
+        for (int i = 0; i < rows; ++i)
+            m_form->rows().appendRows({ { QStringLiteral("/p/%1.png").arg(i), {}, {} } });
+        child<QAction>(command.toLatin1().constData())->trigger();
+        QCOMPARE(m_form->rows().rowCount(), 0);
+        QVERIFY(m_dialogs.messages.isEmpty());
+    }
+
+    void helpOpensTheHelpPage_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("F1") << "F1";
+        QTest::newRow("F1 in the list") << "F1 in the list";
+        QTest::newRow("Help button") << "button";
+        QTest::newRow("menu item") << "menu";
+    }
+
+    void helpOpensTheHelpPage()
+    {
+        QFETCH(QString, how);
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        if (how == u"F1")
+            QTest::keyClick(m_form.get(), Qt::Key_F1);
+        else if (how == u"F1 in the list")
+            QTest::keyClick(child<QWidget>("ListView1"), Qt::Key_F1);
+        else if (how == u"button")
+            child<QToolButton>("ToolButton7")->click();
+        else
+            child<QAction>("Help1")->trigger();
+        QCOMPARE(m_shell.calls,
+            (QList<QPair<QString, QString>> { { "openUrl", "http://www.zelmora.example/help/mirevo/" } }));
+    }
+
+    void helpFailureIsSilent()
+    {
+        m_shell.refuse = true;
+        child<QToolButton>("ToolButton7")->click();
+        QCOMPARE(m_shell.calls.size(), 1);
+        QVERIFY(m_dialogs.messages.isEmpty());
+    }
+
+    void updateNotificationsToggles()
+    {
+        auto* action = child<QAction>("UpdateNotifications1");
+        action->trigger();
+        QVERIFY(!action->isChecked());
+        action->trigger();
+        QVERIFY(action->isChecked());
+    }
+
+    void withoutIdentity_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("executable without a block") << QCoreApplication::applicationFilePath();
+        QTest::newRow("missing executable") << QStringLiteral("/nonexistent/mirevo");
+    }
+
+    void withoutIdentity()
+    {
+        QFETCH(QString, path);
+        m_form.reset();
+        m_dialogs = test::FakeDialogs();
+        m_form = std::make_unique<app::TAppForm>(m_dialogs, m_shell, path);
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        const auto& report = m_dialogs.messages.first();
+        QCOMPARE(report.caption, QStringLiteral("Mirevo"));
+        QCOMPARE(report.icon, platform::MessageIcon::Error);
+        QVERIFY2(report.text.startsWith(QStringLiteral("System Error. Code: ")), qPrintable(report.text));
+        QVERIFY(report.text.endsWith(u'.'));
+        QVERIFY(m_form->windowTitle().isEmpty());
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    }
+
+    void errorReportText_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "Disk full"
+                                << "Disk full.";
+        QTest::newRow("full stop") << "Disk full."
+                                   << "Disk full.";
+        QTest::newRow("exclamation mark, code 33") << "Disk full!"
+                                                   << "Disk full!";
+        QTest::newRow("hyphen, code 45") << "Disk -"
+                                         << "Disk -";
+        QTest::newRow("slash, code 47") << "C:/"
+                                        << "C:/.";
+        QTest::newRow("colon, code 58") << "Reason:"
+                                        << "Reason:.";
+        QTest::newRow("line break") << "Two lines\n"
+                                    << "Two lines\n";
+        QTest::newRow("non-ASCII letter") << "Fehler ä"
+                                          << "Fehler ä.";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+
+    void errorReportText()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(app::errorReportText(message), shown);
+    }
+
+    void escapedExceptionIsReportedAndTheProgramGoesOn()
+    {
+        Thrower thrower;
+        QEvent event(QEvent::User);
+        QCoreApplication::sendEvent(&thrower, &event);
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        QCOMPARE(m_dialogs.messages[0].caption, QStringLiteral("Mirevo"));
+        QCOMPARE(m_dialogs.messages[0].text, QStringLiteral("Handler failed."));
+        QCOMPARE(m_dialogs.messages[0].icon, platform::MessageIcon::Error);
+
+        QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+        QTRY_COMPARE(m_dialogs.messages.size(), 2);
+    }
+
+    void exitEndsTheEventLoop_data()
+    {
+        QTest::addColumn<bool>("closeWindow");
+        QTest::newRow("Exit") << false;
+        QTest::newRow("closing the window") << true;
+    }
+
+    void exitEndsTheEventLoop()
+    {
+        QFETCH(bool, closeWindow);
+        m_form->show();
+        QTimer::singleShot(0, this, [&] {
+            if (closeWindow)
+                m_form->close();
+            else
+                child<QAction>("Exit1")->trigger();
+        });
+        QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(m_dialogs.messages.isEmpty());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    auto dialogs = std::make_unique<test::FakeDialogs>();
+    auto shell = std::make_unique<test::RecordingShell>();
+    TestMainWindow test(*dialogs, *shell);
+    app::Application application(argc, argv, std::move(dialogs), std::move(shell));
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwindow.moc"

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/dialogs.h"
+
+#include <QList>
+#include <QStringList>
+
+namespace mirevo::test {
+
+// Answers modal interactions from scripted queues and records every one of them.
+class FakeDialogs : public platform::Dialogs {
+public:
+    struct Message {
+        QString caption;
+        QString text;
+        platform::MessageIcon icon;
+        bool question;
+    };
+
+    void showMessage(QWidget* parent, const QString& caption, const QString& text, platform::MessageIcon icon) override;
+    bool askYesNo(QWidget* parent, const QString& caption, const QString& text, platform::MessageIcon icon) override;
+    QStringList openFiles(QWidget* parent, const platform::OpenFilesRequest& request) override;
+    QStringList chooseFolders(QWidget* parent, const platform::FoldersRequest& request) override;
+    QString saveFile(QWidget* parent, const platform::SaveFileRequest& request) override;
+    std::optional<QColor> chooseColor(QWidget* parent, const QColor& initial) override;
+    void beep() override { ++beeps; }
+
+    // Answers, taken from the front; an empty queue answers as a cancelled dialog (or "No").
+    QList<bool> yesNoAnswers;
+    QList<QStringList> openFilesAnswers;
+    QList<QStringList> folderAnswers;
+    QStringList saveFileAnswers;
+    QList<std::optional<QColor>> colorAnswers;
+
+    // What was asked.
+    QList<Message> messages;
+    QList<platform::OpenFilesRequest> openFilesRequests;
+    QList<platform::FoldersRequest> folderRequests;
+    QList<platform::SaveFileRequest> saveFileRequests;
+    QList<QColor> colorRequests;
+    int beeps = 0;
+};
+
+} // namespace mirevo::test
