@@ -1,6 +1,9 @@
 #include "app_form.h"
 
 #include "error_report.h"
+#include "imagelist/folder_scan.h"
+#include "imagelist/image_adder.h"
+#include "imagelist/image_file.h"
 #include "imagelist/image_rows_model.h"
 #include "page/product_slug.h"
 #include "platform/dialogs.h"
@@ -12,7 +15,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,6 +25,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProgressBar>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTableView>
@@ -27,6 +34,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <climits>
 
 // Resources of a static library are registered by hand.
 static void initArtwork()
@@ -207,6 +215,8 @@ void TAppForm::createToolBar()
     ToolButton7 = addToolButton(
         QStringLiteral("ToolButton7"), tr("Help"), tr("Online help"), false, QStringLiteral("question"));
 
+    connect(ToolButton1, &QToolButton::clicked, this, guarded([this] { ToolButton1Click(); }));
+    connect(ToolButton2, &QToolButton::clicked, this, guarded([this] { ToolButton2Click(); }));
     connect(Action1, &QAction::triggered, ToolButton1, &QToolButton::click);
     connect(Action2, &QAction::triggered, ToolButton2, &QToolButton::click);
     connect(ToolButton3, &QToolButton::clicked, this, guarded([this] { ToolButton3Click(); }));
@@ -310,6 +320,13 @@ void TAppForm::createStatusBar()
     m_statusPanel->setObjectName(QStringLiteral("StatusBar1Panel1"));
     m_statusPanel->setFixedWidth(500);
     bar->addWidget(m_statusPanel);
+    m_loadProgress = new QProgressBar(bar);
+    m_loadProgress->setObjectName(QStringLiteral("LoadProgress"));
+    m_loadProgress->setMaximumWidth(200);
+    m_loadProgress->setTextVisible(true);
+    m_loadProgress->setFormat(QStringLiteral("%v / %m"));
+    m_loadProgress->hide();
+    bar->addWidget(m_loadProgress);
 }
 
 void TAppForm::showEvent(QShowEvent* event)
@@ -335,6 +352,119 @@ void TAppForm::dragEnterEvent(QDragEnterEvent* event)
 {
     if (event->mimeData()->hasUrls())
         event->acceptProposedAction();
+}
+
+void TAppForm::dropEvent(QDropEvent* event)
+{
+    if (!event->mimeData()->hasUrls())
+        return;
+    event->acceptProposedAction();
+    const QList<QUrl> urls = event->mimeData()->urls();
+    guarded([this, &urls] { dropFiles(urls); })();
+}
+
+void TAppForm::dropFiles(const QList<QUrl>& urls)
+{
+    for (const QUrl& url : urls) {
+        const QString name = QDir::toNativeSeparators(url.toLocalFile());
+        if (name.isEmpty())
+            return;
+        try {
+            const QFileInfo info(name);
+            if (info.isDir()) {
+                KlasorYukle(name);
+            } else if (info.isFile()) {
+                if (imagelist::IsImageFile(name))
+                    Ekle(name);
+            } else {
+                m_dialogs.showMessage(
+                    this, tr("Error"), tr("Not a valid file: ") + name, platform::MessageIcon::Error);
+            }
+        } catch (const std::exception&) {
+            // One name that fails does not keep the others of the drop out.
+        }
+    }
+}
+
+void TAppForm::Ekle(const QString& isim)
+{
+    addImages({ isim });
+}
+
+void TAppForm::KlasorYukle(const QString& klasor)
+{
+    m_statusPanel->setText(tr("Loading Files..."));
+    m_loadProgress->setRange(0, 0);
+    m_loadProgress->show();
+    const auto done = qScopeGuard([this] {
+        m_statusPanel->clear();
+        m_loadProgress->hide();
+    });
+    // Paint, but take no input: no command may run inside a load.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    FoundFiles.clear();
+    LastFolder = klasor;
+    imagelist::ScanFolder(klasor, FoundFiles);
+    m_loadProgress->setRange(0, int(std::min<qsizetype>(FoundFiles.size(), INT_MAX)));
+    addImages(FoundFiles);
+}
+
+void TAppForm::addImages(const QStringList& paths)
+{
+    imagelist::AddHooks hooks;
+    hooks.failed = [this](const QString& path, const QString& error) {
+        m_dialogs.showMessage(this, tr("ERROR"), tr("Filename: ") + path + QStringLiteral("\r\r") + error,
+            platform::MessageIcon::Error);
+    };
+    if (m_loadProgress->isVisible())
+        hooks.progress = [this](qsizetype done, qsizetype total) { showLoadProgress(done, total); };
+    imagelist::addImages(*m_rows, paths, hooks);
+}
+
+void TAppForm::showLoadProgress(qsizetype done, qsizetype)
+{
+    m_loadProgress->setValue(int(std::min<qsizetype>(done, m_loadProgress->maximum())));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TAppForm::ToolButton1Click()
+{
+    platform::OpenFilesRequest request;
+    request.title = tr("Open");
+    request.filters = {
+        { tr("All (*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff;*.webp)"),
+            QStringLiteral("*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff;*.webp") },
+        { tr("GIF Image (*.gif)"), QStringLiteral("*.gif") },
+        { tr("Portable Network Graphics (*.png)"), QStringLiteral("*.png") },
+        { tr("JPEG Image File (*.jpg)"), QStringLiteral("*.jpg") },
+        { tr("JPEG Image File (*.jpeg)"), QStringLiteral("*.jpeg") },
+        { tr("Bitmaps (*.bmp)"), QStringLiteral("*.bmp") },
+        { tr("TIFF Images (*.tif)"), QStringLiteral("*.tif") },
+        { tr("TIFF Images (*.tiff)"), QStringLiteral("*.tiff") },
+        { tr("Web Picture Format (*.webp)"), QStringLiteral("*.webp") },
+    };
+    request.defaultSuffix = QStringLiteral("png");
+    request.preview = true;
+    QStringList files = m_dialogs.openFiles(this, request);
+    for (QString& file : files)
+        file = QDir::toNativeSeparators(file);
+    addImages(files);
+}
+
+void TAppForm::ToolButton2Click()
+{
+    platform::FoldersRequest request;
+    request.title = tr("Select folder:");
+    request.acceptLabel = tr("Select");
+    request.startFolder = LastFolder;
+    request.multiple = true;
+    const QStringList folders = m_dialogs.chooseFolders(this, request);
+    if (folders.isEmpty())
+        return;
+    LastFolder = QDir::toNativeSeparators(folders.first());
+    for (const QString& folder : folders)
+        KlasorYukle(QDir::toNativeSeparators(folder));
 }
 
 void TAppForm::Help1Execute()

@@ -6,6 +6,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QProgressBar;
 class QTableView;
 class QTimer;
 class QToolButton;
@@ -32,7 +33,17 @@ public:
 
     imagelist::ImageRowsModel& rows() const { return *m_rows; }
 
+    // Appends the image at `isim` with its size; a file whose size cannot be read is reported and keeps its row.
+    void Ekle(const QString& isim);
+    // Appends every image of the folder tree `klasor`.
+    void KlasorYukle(const QString& klasor);
+
+    QStringList FoundFiles; // the latest folder scan
+    QString LastFolder; // where the folder dialog opens
+
 public slots:
+    void ToolButton1Click();
+    void ToolButton2Click();
     void Help1Execute();
     void ToolButton3Click();
     void ToolButton7Click();
@@ -42,6 +53,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void FormCreate(const QString& exePath);
@@ -65,6 +77,9 @@ private:
         };
     }
     void reportError(const std::exception& error);
+    void addImages(const QStringList& paths);
+    void showLoadProgress(qsizetype done, qsizetype total);
+    void dropFiles(const QList<QUrl>& urls);
 
     platform::Dialogs& m_dialogs;
     platform::Shell& m_shell;
@@ -92,6 +107,7 @@ private:
     QWidget* Panel4 = nullptr;
     QWidget* Panel3 = nullptr;
     QLabel* m_statusPanel = nullptr;
+    QProgressBar* m_loadProgress = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QTimer* TimerChecker = nullptr;
 };

@@ -17,14 +17,15 @@ QVariant ImageRowsModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
     const ImageRow& row = m_rows[index.row()];
+    const auto number = [](qint32 n) { return n < 0 ? QString() : QString::number(n); };
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         switch (index.column()) {
         case FileColumn:
             return row.path;
         case WidthColumn:
-            return row.width;
+            return number(row.width);
         case HeightColumn:
-            return row.height;
+            return number(row.height);
         }
     }
     if (role == Qt::TextAlignmentRole)

@@ -6,11 +6,12 @@
 
 namespace mirevo::imagelist {
 
-// One image of the list: its path as it was given, and its size as text (empty while unknown).
+// One image of the list: its path as it was given, and its size in pixels (-1 while unknown).
 struct ImageRow {
     QString path;
-    QString width;
-    QString height;
+    qint32 width = -1;
+    qint32 height = -1;
+    bool operator==(const ImageRow&) const = default;
 };
 
 // The image list, top to bottom in gallery order. Duplicates are allowed.

@@ -3,7 +3,12 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QImageReader>
+#include <QLabel>
 #include <QMessageBox>
 
 namespace mirevo::platform {
@@ -27,6 +32,49 @@ QMessageBox::Icon toQt(MessageIcon icon)
     return QMessageBox::NoIcon;
 }
 
+// Qt reads a filter's patterns from the parentheses of its text and wants them separated by spaces, while the
+// program's texts show them separated by ";". The list shows the program's texts; Qt keeps its own form.
+void applyFilters(QFileDialog& dialog, const QList<FileFilter>& filters)
+{
+    QStringList qtFilters;
+    for (const FileFilter& f : filters)
+        qtFilters << QStringLiteral("%1 (%2)").arg(f.description, QString(f.patterns).replace(u';', u' '));
+    dialog.setNameFilters(qtFilters);
+    if (auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+        for (int i = 0; i < combo->count() && i < filters.size(); ++i)
+            combo->setItemText(i, filters[i].description);
+    }
+}
+
+// Shows the picture that is current in a file dialog, scaled to fit, with its size.
+class PicturePreview : public QLabel {
+public:
+    explicit PicturePreview(QWidget* parent)
+        : QLabel(parent)
+    {
+        setObjectName(QStringLiteral("PicturePreview"));
+        setFixedWidth(220);
+        setMinimumHeight(220);
+        setAlignment(Qt::AlignCenter);
+        setFrameShape(QFrame::StyledPanel);
+    }
+
+    void showPicture(const QString& path)
+    {
+        QImageReader reader(path);
+        const QSize size = reader.size();
+        if (size.isValid() && (size.width() > 200 || size.height() > 200))
+            reader.setScaledSize(size.scaled(200, 200, Qt::KeepAspectRatio));
+        const QImage image = QFileInfo(path).isFile() ? reader.read() : QImage();
+        if (image.isNull()) {
+            clear();
+            return;
+        }
+        setPixmap(QPixmap::fromImage(image));
+        setToolTip(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()));
+    }
+};
+
 } // namespace
 
 void QtDialogs::showMessage(QWidget* parent, const QString& caption, const QString& text, MessageIcon icon)
@@ -44,10 +92,18 @@ bool QtDialogs::askYesNo(QWidget* parent, const QString& caption, const QString&
 QStringList QtDialogs::openFiles(QWidget* parent, const OpenFilesRequest& request)
 {
     QFileDialog dialog(parent, request.title);
+    // Qt's own dialog, so that the type list reads as the program words it and a preview fits beside it.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilters(request.nameFilters);
+    applyFilters(dialog, request.filters);
     dialog.setDefaultSuffix(request.defaultSuffix);
+    if (request.preview) {
+        auto* preview = new PicturePreview(&dialog);
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+            grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
+        QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &PicturePreview::showPicture);
+    }
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();
@@ -75,9 +131,10 @@ QStringList QtDialogs::chooseFolders(QWidget* parent, const FoldersRequest& requ
 QString QtDialogs::saveFile(QWidget* parent, const SaveFileRequest& request)
 {
     QFileDialog dialog(parent, request.title, request.startFolder);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(request.nameFilters);
+    applyFilters(dialog, request.filters);
     dialog.setDefaultSuffix(request.defaultSuffix);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

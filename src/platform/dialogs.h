@@ -11,9 +11,16 @@ namespace mirevo::platform {
 
 enum class MessageIcon { None, Information, Warning, Error, Question };
 
+// One entry of a file dialog's type list: its text, and the patterns it stands for ("*.gif;*.png").
+struct FileFilter {
+    QString description;
+    QString patterns;
+    bool operator==(const FileFilter&) const = default;
+};
+
 struct OpenFilesRequest {
     QString title;
-    QStringList nameFilters; // "Description (*.a *.b)", in the order shown
+    QList<FileFilter> filters;
     QString defaultSuffix;
     bool preview = false; // show the picture chosen in the list beside it
 };
@@ -27,7 +34,7 @@ struct FoldersRequest {
 
 struct SaveFileRequest {
     QString title;
-    QStringList nameFilters;
+    QList<FileFilter> filters;
     QString defaultSuffix;
     QString startFolder;
     bool confirmOverwrite = true;

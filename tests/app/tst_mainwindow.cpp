@@ -269,7 +269,7 @@ private slots:
         QVERIFY(list->showGrid());
         QCOMPARE(list->font().pixelSize(), 19);
 
-        m_form->rows().appendRows({ { QStringLiteral("/p/a.png"), QStringLiteral("640"), QStringLiteral("480") } });
+        m_form->rows().appendRows({ { QStringLiteral("/p/a.png"), 640, 480 } });
         const auto alignment = [&](int column) {
             return Qt::Alignment(model->index(0, column).data(Qt::TextAlignmentRole).toInt())
                 & Qt::AlignHorizontal_Mask;
@@ -330,7 +330,7 @@ private slots:
         QFETCH(QString, command);
         QFETCH(int, rows);
         for (int i = 0; i < rows; ++i)
-            m_form->rows().appendRows({ { QStringLiteral("/p/%1.png").arg(i), {}, {} } });
+            m_form->rows().appendRows({ { QStringLiteral("/p/%1.png").arg(i) } });
         child<QAction>(command.toLatin1().constData())->trigger();
         QCOMPARE(m_form->rows().rowCount(), 0);
         QVERIFY(m_dialogs.messages.isEmpty());

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace mirevo::imagelist {
+
+class ImageRowsModel;
+
+struct AddHooks {
+    // A file whose size cannot be told; its row is already in the list, without a size.
+    std::function<void(const QString& path, const QString& error)> failed;
+    // How far the adding has come; called now and then, and once at the end.
+    std::function<void(qsizetype done, qsizetype total)> progress;
+    int progressIntervalMs = 50;
+};
+
+// Appends one row per path, in order, each with the image's size. Rows go into the model in batches, so that
+// views and progress reports cost little per row.
+void addImages(ImageRowsModel& model, const QStringList& paths, const AddHooks& hooks = {});
+
+} // namespace mirevo::imagelist

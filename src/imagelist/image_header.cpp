@@ -1,0 +1,250 @@
+#include "image_header.h"
+
+#include <QByteArray>
+#include <cstring>
+
+namespace mirevo::imagelist {
+
+namespace {
+
+constexpr qint64 ChunkSize = 4096;
+constexpr qint64 MaxDimension = 0x7FFFFFFF;
+
+// Serves reads at any offset from the last chunk read, so that most headers cost one system call.
+class Source {
+public:
+    explicit Source(const ReadAt& readAt)
+        : m_readAt(readAt)
+    {
+    }
+
+    // `length` bytes at `offset`, or nothing when the file ends before them.
+    std::optional<QByteArrayView> bytes(qint64 offset, qint64 length)
+    {
+        if (offset < 0 || length < 0 || length > ChunkSize)
+            return std::nullopt;
+        if (!m_loaded || offset < m_start || offset + length > m_start + m_chunk.size()) {
+            if (m_fileEnd >= 0 && offset + length > m_fileEnd)
+                return std::nullopt;
+            if (!load(offset) || offset + length > m_start + m_chunk.size())
+                return std::nullopt;
+        }
+        return QByteArrayView(m_chunk).sliced(offset - m_start, length);
+    }
+
+    // The first bytes of the file, up to `length` of them.
+    QByteArrayView head(qint64 length)
+    {
+        if ((!m_loaded || m_start != 0) && !load(0))
+            return {};
+        return QByteArrayView(m_chunk).first(std::min<qsizetype>(length, m_chunk.size()));
+    }
+
+private:
+    bool load(qint64 offset)
+    {
+        QByteArray chunk(ChunkSize, Qt::Uninitialized);
+        const qint64 got = m_readAt(offset, chunk.data(), ChunkSize);
+        if (got < 0 || got > ChunkSize)
+            return false;
+        chunk.truncate(got);
+        if (got < ChunkSize)
+            m_fileEnd = offset + got;
+        m_chunk = std::move(chunk);
+        m_start = offset;
+        m_loaded = true;
+        return true;
+    }
+
+    const ReadAt& m_readAt;
+    QByteArray m_chunk;
+    qint64 m_start = 0;
+    qint64 m_fileEnd = -1;
+    bool m_loaded = false;
+};
+
+quint32 be(QByteArrayView b, qsizetype at, int width)
+{
+    quint32 v = 0;
+    for (int i = 0; i < width; ++i)
+        v = (v << 8) | quint8(b[at + i]);
+    return v;
+}
+
+quint32 le(QByteArrayView b, qsizetype at, int width)
+{
+    quint32 v = 0;
+    for (int i = width - 1; i >= 0; --i)
+        v = (v << 8) | quint8(b[at + i]);
+    return v;
+}
+
+std::optional<QSize> sized(qint64 width, qint64 height)
+{
+    if (width <= 0 || height <= 0 || width > MaxDimension || height > MaxDimension)
+        return std::nullopt;
+    return QSize(int(width), int(height));
+}
+
+std::optional<QSize> png(QByteArrayView h)
+{
+    // Signature, then the IHDR chunk: length, type, width, height.
+    if (h.size() < 24 || h.sliced(12, 4) != "IHDR")
+        return std::nullopt;
+    return sized(be(h, 16, 4), be(h, 20, 4));
+}
+
+std::optional<QSize> gif(QByteArrayView h)
+{
+    if (h.size() < 10)
+        return std::nullopt;
+    return sized(le(h, 6, 2), le(h, 8, 2));
+}
+
+std::optional<QSize> bmp(QByteArrayView h)
+{
+    if (h.size() < 26)
+        return std::nullopt;
+    const quint32 headerSize = le(h, 14, 4);
+    if (headerSize == 12) // the old core header: unsigned 16-bit sizes
+        return sized(le(h, 18, 2), le(h, 20, 2));
+    if (headerSize < 16)
+        return std::nullopt;
+    const auto width = qint32(le(h, 18, 4));
+    const auto height = qint32(le(h, 22, 4));
+    // A negative height marks rows stored top to bottom.
+    return sized(width, height < 0 ? -qint64(height) : qint64(height));
+}
+
+std::optional<QSize> webp(QByteArrayView h)
+{
+    if (h.size() < 30)
+        return std::nullopt;
+    const QByteArrayView chunk = h.sliced(12, 4);
+    if (chunk == "VP8 ") {
+        // Key frame: three bytes of frame tag, the start code, then 14-bit sizes.
+        if (quint8(h[23]) != 0x9D || quint8(h[24]) != 0x01 || quint8(h[25]) != 0x2A)
+            return std::nullopt;
+        return sized(le(h, 26, 2) & 0x3FFF, le(h, 28, 2) & 0x3FFF);
+    }
+    if (chunk == "VP8L") {
+        if (quint8(h[20]) != 0x2F)
+            return std::nullopt;
+        const quint32 bits = le(h, 21, 4);
+        return sized((bits & 0x3FFF) + 1, ((bits >> 14) & 0x3FFF) + 1);
+    }
+    if (chunk == "VP8X")
+        return sized(qint64(le(h, 24, 3)) + 1, qint64(le(h, 27, 3)) + 1);
+    return std::nullopt;
+}
+
+std::optional<QSize> jpeg(Source& source)
+{
+    qint64 at = 2;
+    for (;;) {
+        // Markers may be preceded by any number of fill bytes.
+        auto marker = source.bytes(at, 2);
+        if (!marker || quint8((*marker)[0]) != 0xFF)
+            return std::nullopt;
+        const quint8 code = quint8((*marker)[1]);
+        if (code == 0xFF) {
+            ++at;
+            continue;
+        }
+        at += 2;
+        if (code == 0x01 || code == 0xD8 || (code >= 0xD0 && code <= 0xD7))
+            continue; // markers without a length
+        if (code == 0xD9 || code == 0xDA)
+            return std::nullopt; // image data or its end before any frame header
+        const auto length = source.bytes(at, 2);
+        if (!length)
+            return std::nullopt;
+        const quint32 segmentLength = be(*length, 0, 2);
+        if (segmentLength < 2)
+            return std::nullopt;
+        const bool frameHeader = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+        if (frameHeader) {
+            const auto frame = source.bytes(at + 2, 5);
+            if (!frame || segmentLength < 7)
+                return std::nullopt;
+            // Precision, then height and width; a height of 0 is defined later in the data, which a
+            // header reader leaves to the full decoder.
+            return sized(be(*frame, 3, 2), be(*frame, 1, 2));
+        }
+        at += segmentLength;
+    }
+}
+
+std::optional<QSize> tiff(Source& source, bool bigEndian)
+{
+    auto number = [bigEndian](QByteArrayView b, qsizetype at, int width) {
+        return bigEndian ? be(b, at, width) : le(b, at, width);
+    };
+    const auto header = source.bytes(0, 8);
+    if (!header)
+        return std::nullopt;
+    const qint64 directory = number(*header, 4, 4);
+    const auto count = source.bytes(directory, 2);
+    if (!count || directory < 8)
+        return std::nullopt;
+    const quint32 entries = number(*count, 0, 2);
+    qint64 width = -1;
+    qint64 height = -1;
+    for (quint32 i = 0; i < entries && (width < 0 || height < 0); ++i) {
+        const auto entry = source.bytes(directory + 2 + 12 * qint64(i), 12);
+        if (!entry)
+            return std::nullopt;
+        const quint32 tag = number(*entry, 0, 2);
+        if (tag != 256 && tag != 257)
+            continue;
+        const quint32 type = number(*entry, 2, 2);
+        qint64 value;
+        if (type == 3) // SHORT, left-justified in the value field
+            value = number(*entry, 8, 2);
+        else if (type == 4) // LONG
+            value = number(*entry, 8, 4);
+        else
+            return std::nullopt;
+        (tag == 256 ? width : height) = value;
+    }
+    return sized(width, height);
+}
+
+} // namespace
+
+std::optional<QSize> readHeaderSize(const ReadAt& readAt)
+{
+    Source source(readAt);
+    const QByteArrayView h = source.head(32);
+    if (h.size() < 4)
+        return std::nullopt;
+
+    if (h.startsWith("\x89PNG\r\n\x1a\n"))
+        return png(h);
+    if (h.startsWith("GIF87a") || h.startsWith("GIF89a"))
+        return gif(h);
+    if (h.startsWith("BM"))
+        return bmp(h);
+    if (h.startsWith("RIFF") && h.size() >= 12 && h.sliced(8, 4) == "WEBP")
+        return webp(h);
+    if (quint8(h[0]) == 0xFF && quint8(h[1]) == 0xD8 && quint8(h[2]) == 0xFF)
+        return jpeg(source);
+    if (h.startsWith(QByteArrayView("II*\0", 4)))
+        return tiff(source, false);
+    if (h.startsWith(QByteArrayView("MM\0*", 4)))
+        return tiff(source, true);
+    return std::nullopt;
+}
+
+std::optional<QSize> readHeaderSize(QByteArrayView bytes)
+{
+    return readHeaderSize([bytes](qint64 offset, char* out, qint64 length) -> qint64 {
+        if (offset >= bytes.size())
+            return 0;
+        const qint64 n = std::min<qint64>(length, bytes.size() - offset);
+        std::memcpy(out, bytes.data() + offset, size_t(n));
+        return n;
+    });
+}
+
+} // namespace mirevo::imagelist

@@ -1,0 +1,170 @@
+#include "imagelist/image_file.h"
+#include "imagelist/image_header.h"
+#include "imagelist/image_probe.h"
+#include "support/elf_writer.h"
+#include "support/image_fixtures.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace mirevo;
+using namespace mirevo::imagelist;
+
+class TestImageHeader : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        if (!test::writeFile(path, bytes))
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+private slots:
+    void isImageFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("image");
+        QTest::newRow("upper case") << "/photos/PHOTO.JPG" << true;
+        QTest::newRow("mixed case") << "a.TiFf" << true;
+        QTest::newRow("each type") << "x.gif" << true;
+        QTest::newRow("bmp") << "x.bmp" << true;
+        QTest::newRow("png") << "x.png" << true;
+        QTest::newRow("tif") << "x.tif" << true;
+        QTest::newRow("jpeg") << "x.jpeg" << true;
+        QTest::newRow("webp") << "x.webp" << true;
+        QTest::newRow("jpe") << "photo.jpe" << false;
+        QTest::newRow("double extension") << "archive.png.zip" << false;
+        QTest::newRow("no dot") << "/photos/png" << false;
+        QTest::newRow("dot only in a folder name") << "/photos.png/picture" << false;
+        QTest::newRow("dot only in a Windows folder name") << "C:\\photos.png\\picture" << false;
+        QTest::newRow("hidden file named like an extension") << "/photos/.png" << true;
+        QTest::newRow("dot at the end") << "picture.png." << false;
+        QTest::newRow("dotted letter I is no i") << "x.TİF" << false;
+    }
+
+    void isImageFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, image);
+        QCOMPARE(IsImageFile(name), image);
+    }
+
+    void agreesWithQt_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size");
+
+        QTest::newRow("PNG") << "a.png" << test::qtImage({ 37, 23 }, "png") << QSize(37, 23);
+        QTest::newRow("PNG with alpha") << "b.png" << test::qtImage({ 5, 300 }, "png", -1, true) << QSize(5, 300);
+        QTest::newRow("PNG named .jpg") << "png.jpg" << test::qtImage({ 41, 17 }, "png") << QSize(41, 17);
+        QTest::newRow("baseline JPEG") << "a.jpg" << test::qtImage({ 640, 480 }, "jpg") << QSize(640, 480);
+        QTest::newRow("progressive JPEG") << "p.jpg" << test::qtImage({ 333, 222 }, "jpg", 80, false, true)
+                                          << QSize(333, 222);
+        QTest::newRow("JPEG with metadata and a thumbnail")
+            << "exif.jpeg" << test::jpegWithThumbnail({ 800, 600 }, { 160, 120 }) << QSize(800, 600);
+        QTest::newRow("BMP") << "a.bmp" << test::qtImage({ 31, 7 }, "bmp") << QSize(31, 7);
+        QTest::newRow("BMP with negative height") << "td.bmp" << test::topDownBmpImage({ 12, 34 }) << QSize(12, 34);
+        QTest::newRow("BMP with core header") << "core.bmp" << test::coreBmpImage({ 9, 5 }) << QSize(9, 5);
+        QTest::newRow("GIF") << "a.gif" << test::gifImage({ 16, 12 }, 1) << QSize(16, 12);
+        QTest::newRow("animated GIF") << "anim.gif" << test::gifImage({ 20, 10 }, 3) << QSize(20, 10);
+        QTest::newRow("TIFF by Qt") << "a.tif" << test::qtImage({ 50, 40 }, "tif") << QSize(50, 40);
+        QTest::newRow("multi-page big-endian TIFF, directory past 4 KiB")
+            << "mm.tiff" << test::tiffImage({ { 90, 80 }, { 10, 10 } }, true) << QSize(90, 80);
+        QTest::newRow("multi-page little-endian TIFF")
+            << "ii.tif" << test::tiffImage({ { 3, 70000 / 100 }, { 10, 10 } }, false) << QSize(3, 700);
+        QTest::newRow("lossy WebP") << "a.webp" << test::qtImage({ 64, 48 }, "webp", 75) << QSize(64, 48);
+        QTest::newRow("lossless WebP") << "l.webp" << test::qtImage({ 65, 49 }, "webp", 100) << QSize(65, 49);
+        QTest::newRow("lossy WebP with alpha") << "x.webp" << test::qtImage({ 66, 50 }, "webp", 75, true)
+                                               << QSize(66, 50);
+        QTest::newRow("PNG declaring 100000 by 100000")
+            << "huge.png" << test::pngHeaderOnly({ 100000, 100000 }) << QSize(100000, 100000);
+    }
+
+    void agreesWithQt()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        const QString path = write(name, bytes);
+
+        QCOMPARE(readHeaderSize(bytes), std::optional<QSize>(size));
+        if (name == u"td.bmp") {
+            // Qt's header reading gives top-down bitmaps a negative height; its decoder gets it right.
+            QCOMPARE(QImageReader(path).read().size(), size);
+        } else {
+            QCOMPARE(QImageReader(path).size(), size);
+        }
+        const ProbeResult probe = probeImageSize(path);
+        QCOMPARE(probe.size, size);
+        QVERIFY(probe.error.isEmpty());
+    }
+
+    void damagedBodyStillHasItsSize()
+    {
+        QByteArray jpeg = test::qtImage({ 300, 200 }, "jpg");
+        jpeg.truncate(jpeg.size() / 2);
+        QCOMPARE(probeImageSize(write(QStringLiteral("half.jpg"), jpeg)).size, QSize(300, 200));
+    }
+
+    void unreadable_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray png = test::qtImage({ 10, 10 }, "png");
+        const QByteArray jpeg = test::qtImage({ 10, 10 }, "jpg");
+        QTest::newRow("zero bytes") << "empty.png" << QByteArray();
+        QTest::newRow("truncated PNG header") << "cut.png" << png.left(20);
+        QTest::newRow("truncated JPEG header") << "cut.jpg" << jpeg.left(100);
+        QTest::newRow("text named .jpg") << "text.jpg" << QByteArray("this is not a picture\n");
+        QTest::newRow("text with another extension") << "notes.txt" << QByteArray("plain text\n");
+        QTest::newRow("JPEG markers only") << "markers.jpg" << QByteArray("\xff\xd8\xff\xd9", 4);
+        QTest::newRow("GIF of zero size") << "zero.gif" << test::gifImage({ 0, 0 }, 0);
+        QTest::newRow("TIFF directory outside the file") << "far.tif" << QByteArray("II*\0\xff\xff\xff\x7f", 8);
+    }
+
+    void unreadable()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        const QString path = write(name, bytes);
+        const ProbeResult probe = probeImageSize(path);
+        QVERIFY2(!probe.size.isValid(), qPrintable(name));
+        QVERIFY(!probe.error.isEmpty());
+        QVERIFY(!readHeaderSize(bytes));
+    }
+
+    void missingFile()
+    {
+        const ProbeResult probe = probeImageSize(m_dir.filePath(QStringLiteral("gone.png")));
+        QVERIFY(!probe.size.isValid());
+        QVERIFY(!probe.error.isEmpty());
+    }
+
+    void everyPrefixOfEveryFixtureIsSafe()
+    {
+        // Each prefix lives in a heap block of its own, so the sanitizers catch any read past the end.
+        const QByteArray fixtures[] = { test::qtImage({ 8, 8 }, "png"), test::jpegWithThumbnail({ 8, 8 }, { 4, 4 }),
+            test::coreBmpImage({ 3, 3 }), test::gifImage({ 2, 2 }, 2), test::tiffImage({ { 4, 4 } }, true),
+            test::qtImage({ 8, 8 }, "webp", 100), test::qtImage({ 8, 8 }, "webp", 75, true) };
+        int sized = 0;
+        for (const QByteArray& fixture : fixtures) {
+            for (qsizetype length = 0; length <= std::min<qsizetype>(fixture.size(), 200); ++length) {
+                const QByteArray prefix(fixture.constData(), length);
+                if (readHeaderSize(prefix))
+                    ++sized;
+            }
+            QVERIFY(readHeaderSize(fixture));
+        }
+        QVERIFY(sized > 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImageHeader)
+#include "tst_image_header.moc"

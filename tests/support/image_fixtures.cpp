@@ -1,0 +1,231 @@
+#include "image_fixtures.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+#include <QtEndian>
+
+namespace mirevo::test {
+
+namespace {
+
+QImage pattern(QSize size, bool alpha)
+{
+    QImage image(size, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, qRgba((x * 7) & 0xFF, (y * 5) & 0xFF, (x ^ y) & 0xFF, alpha ? (x + y) & 0xFF : 255));
+    }
+    return image;
+}
+
+void put16(QByteArray& b, quint32 v, bool bigEndian = false)
+{
+    char bytes[2];
+    bigEndian ? qToBigEndian(quint16(v), bytes) : qToLittleEndian(quint16(v), bytes);
+    b.append(bytes, 2);
+}
+
+void put32(QByteArray& b, quint32 v, bool bigEndian = false)
+{
+    char bytes[4];
+    bigEndian ? qToBigEndian(v, bytes) : qToLittleEndian(v, bytes);
+    b.append(bytes, 4);
+}
+
+quint32 crc32(QByteArrayView data)
+{
+    quint32 crc = 0xFFFFFFFF;
+    for (char c : data) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+} // namespace
+
+QByteArray qtImage(QSize size, const char* format, int quality, bool alpha, bool progressive)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    writer.setProgressiveScanWrite(progressive);
+    if (!writer.write(pattern(size, alpha)))
+        qFatal("cannot write %s: %s", format, qPrintable(writer.errorString()));
+    return bytes;
+}
+
+QByteArray gifImage(QSize size, int frames)
+{
+    QByteArray b("GIF89a");
+    put16(b, quint32(size.width()));
+    put16(b, quint32(size.height()));
+    b.append(char(0x81)); // global colour table of four entries
+    b.append('\0');
+    b.append('\0');
+    b.append(QByteArray::fromHex("000000ff0000ffffff0000ff"));
+    if (frames > 1)
+        b.append(QByteArray::fromHex("21ff0b4e45545343415045322e300301000000")); // loop forever
+    for (int f = 0; f < frames; ++f) {
+        b.append(QByteArray::fromHex("21f904000a0000" "00")); // 0.1 s a frame
+        b.append(char(0x2C));
+        put16(b, 0);
+        put16(b, 0);
+        put16(b, quint32(size.width()));
+        put16(b, quint32(size.height()));
+        b.append('\0');
+        // Three-bit codes that never grow: a clear code before every pair of pixels.
+        b.append(char(2));
+        QByteArray data;
+        quint32 bits = 0;
+        int count = 0;
+        auto code = [&](quint32 c) {
+            bits |= c << count;
+            count += 3;
+            while (count >= 8) {
+                data.append(char(bits & 0xFF));
+                bits >>= 8;
+                count -= 8;
+            }
+        };
+        const int pixels = size.width() * size.height();
+        for (int p = 0; p < pixels; ++p) {
+            if (p % 2 == 0)
+                code(4);
+            code(quint32((p + f) % 4));
+        }
+        code(5);
+        if (count > 0)
+            data.append(char(bits & 0xFF));
+        for (qsizetype at = 0; at < data.size(); at += 255) {
+            const QByteArray block = data.mid(at, 255);
+            b.append(char(block.size()));
+            b.append(block);
+        }
+        b.append('\0');
+    }
+    b.append(';');
+    return b;
+}
+
+QByteArray tiffImage(QList<QSize> pages, bool bigEndian)
+{
+    QByteArray b(bigEndian ? QByteArray("MM\0*", 4) : QByteArray("II*\0", 4));
+    put32(b, 0, bigEndian); // first directory, filled in below
+    QList<quint32> pixelOffsets;
+    for (const QSize& page : pages) {
+        pixelOffsets << quint32(b.size());
+        b.append(QByteArray(page.width() * page.height(), char(0x80)));
+    }
+    qsizetype nextLink = 4;
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (b.size() % 2)
+            b.append('\0');
+        const auto here = quint32(b.size());
+        bigEndian ? qToBigEndian(here, b.data() + nextLink) : qToLittleEndian(here, b.data() + nextLink);
+        const QSize page = pages[i];
+        struct Entry {
+            quint16 tag, type;
+            quint32 value;
+        };
+        const Entry entries[] = {
+            { 256, 4, quint32(page.width()) },
+            { 257, 3, quint32(page.height()) },
+            { 258, 3, 8 },
+            { 259, 3, 1 },
+            { 262, 3, 1 },
+            { 273, 4, pixelOffsets[i] },
+            { 277, 3, 1 },
+            { 278, 4, quint32(page.height()) },
+            { 279, 4, quint32(page.width() * page.height()) },
+        };
+        put16(b, std::size(entries), bigEndian);
+        for (const Entry& e : entries) {
+            put16(b, e.tag, bigEndian);
+            put16(b, e.type, bigEndian);
+            put32(b, 1, bigEndian);
+            if (e.type == 3) {
+                put16(b, e.value, bigEndian);
+                put16(b, 0, bigEndian);
+            } else {
+                put32(b, e.value, bigEndian);
+            }
+        }
+        nextLink = b.size();
+        put32(b, 0, bigEndian);
+    }
+    return b;
+}
+
+QByteArray coreBmpImage(QSize size)
+{
+    const int rowBytes = (size.width() * 3 + 3) & ~3;
+    QByteArray b("BM");
+    put32(b, quint32(26 + rowBytes * size.height()));
+    put32(b, 0);
+    put32(b, 26);
+    put32(b, 12);
+    put16(b, quint32(size.width()));
+    put16(b, quint32(size.height()));
+    put16(b, 1);
+    put16(b, 24);
+    b.append(QByteArray(rowBytes * size.height(), char(0x40)));
+    return b;
+}
+
+QByteArray topDownBmpImage(QSize size)
+{
+    QByteArray b = qtImage(size, "bmp");
+    qToLittleEndian(qint32(-size.height()), b.data() + 22);
+    return b;
+}
+
+QByteArray jpegWithThumbnail(QSize size, QSize thumbnail)
+{
+    const QByteArray main = qtImage(size, "jpg");
+    const QByteArray thumb = qtImage(thumbnail, "jpg");
+
+    // APP1 "Exif": a little-endian TIFF header and an empty directory, then the thumbnail's bytes.
+    QByteArray exif("Exif\0\0", 6);
+    exif.append(QByteArray("II*\0\x08\0\0\0\0\0\0\0\0\0", 14));
+    exif.append(thumb);
+    QByteArray xmp("http://ns.adobe.com/xap/1.0/\0", 29);
+    xmp.append(QByteArray(40000, ' '));
+
+    QByteArray b = main.left(2);
+    for (const QByteArray& payload : { exif, xmp }) {
+        b.append(char(0xFF));
+        b.append(char(0xE1));
+        char length[2];
+        qToBigEndian(quint16(payload.size() + 2), length);
+        b.append(length, 2);
+        b.append(payload);
+    }
+    b.append(main.mid(2));
+    return b;
+}
+
+QByteArray pngHeaderOnly(QSize size)
+{
+    QByteArray b("\x89PNG\r\n\x1a\n", 8);
+    QByteArray chunk("IHDR");
+    put32(chunk, quint32(size.width()), true);
+    put32(chunk, quint32(size.height()), true);
+    chunk.append(QByteArray::fromHex("0802000000")); // 8-bit RGB
+    put32(b, 13, true);
+    b.append(chunk);
+    put32(b, crc32(chunk), true);
+    // An empty data chunk and the end: enough for a decoder to stop after the header.
+    for (const char* type : { "IDAT", "IEND" }) {
+        put32(b, 0, true);
+        b.append(type);
+        put32(b, crc32(type), true);
+    }
+    return b;
+}
+
+} // namespace mirevo::test

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+
+namespace mirevo::test {
+
+// Image files made on the spot, each the smallest honest example of its kind.
+
+// Saved by Qt's own writers ("png", "jpg", "bmp", "tif", "webp"); `quality` 100 makes a lossless WebP.
+QByteArray qtImage(QSize size, const char* format, int quality = -1, bool alpha = false, bool progressive = false);
+// A GIF of the given logical screen size with `frames` frames of that size.
+QByteArray gifImage(QSize size, int frames);
+// An uncompressed grey TIFF with one directory per page, the first directory placed after the pixel data.
+QByteArray tiffImage(QList<QSize> pages, bool bigEndian);
+// A BMP with the old 12-byte core header.
+QByteArray coreBmpImage(QSize size);
+// A BMP whose rows run top to bottom (negative height).
+QByteArray topDownBmpImage(QSize size);
+// A JPEG whose APP1 segments hold a large metadata block and a thumbnail JPEG of another size.
+QByteArray jpegWithThumbnail(QSize size, QSize thumbnail);
+// A PNG header with correct checksums and no pixel data.
+QByteArray pngHeaderOnly(QSize size);
+
+} // namespace mirevo::test
