@@ -377,8 +377,7 @@ void TAppForm::dropFiles(const QList<QUrl>& urls)
                 if (imagelist::IsImageFile(name))
                     Ekle(name);
             } else {
-                m_dialogs.showMessage(
-                    this, tr("Error"), tr("Not a valid file: ") + name, platform::MessageIcon::Error);
+                m_dialogs.showMessage(this, tr("Error"), tr("Not a valid file: ") + name, platform::MessageIcon::Error);
             }
         } catch (const std::exception&) {
             // One name that fails does not keep the others of the drop out.
@@ -414,8 +413,8 @@ void TAppForm::addImages(const QStringList& paths)
 {
     imagelist::AddHooks hooks;
     hooks.failed = [this](const QString& path, const QString& error) {
-        m_dialogs.showMessage(this, tr("ERROR"), tr("Filename: ") + path + QStringLiteral("\r\r") + error,
-            platform::MessageIcon::Error);
+        m_dialogs.showMessage(
+            this, tr("ERROR"), tr("Filename: ") + path + QStringLiteral("\r\r") + error, platform::MessageIcon::Error);
     };
     if (m_loadProgress->isVisible())
         hooks.progress = [this](qsizetype done, qsizetype total) { showLoadProgress(done, total); };

@@ -20,8 +20,8 @@ void addImages(ImageRowsModel& model, const QStringList& paths, const AddHooks& 
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const QString& path = paths[i];
         const ProbeResult probe = probeImageSize(path);
-        batch.append({ path, probe.size.isValid() ? probe.size.width() : -1,
-            probe.size.isValid() ? probe.size.height() : -1 });
+        batch.append(
+            { path, probe.size.isValid() ? probe.size.width() : -1, probe.size.isValid() ? probe.size.height() : -1 });
         if (!probe.size.isValid()) {
             flush();
             if (hooks.failed)

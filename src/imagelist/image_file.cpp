@@ -4,9 +4,9 @@ namespace mirevo::imagelist {
 
 bool IsImageFile(const QString& name)
 {
-    static const QString Extensions[] = { QStringLiteral(".bmp"), QStringLiteral(".gif"), QStringLiteral(".png"),
-        QStringLiteral(".tif"), QStringLiteral(".tiff"), QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
-        QStringLiteral(".webp") };
+    static const QString Extensions[]
+        = { QStringLiteral(".bmp"), QStringLiteral(".gif"), QStringLiteral(".png"), QStringLiteral(".tif"),
+              QStringLiteral(".tiff"), QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".webp") };
 
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot < 0 || name.indexOf(u'/', dot) >= 0 || name.indexOf(u'\\', dot) >= 0)

@@ -54,7 +54,7 @@ std::optional<QList<FolderEntry>> listFolder(const QString& folder)
             continue; // no text names this file, so no path to it could be written down
         bool isFolder = entry->d_type == DT_DIR;
         if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            struct stat st {};
+            struct stat st { };
             if (::fstatat(dirFd, entry->d_name, &st, 0) != 0) {
                 if (entry->d_type == DT_UNKNOWN)
                     continue;
@@ -71,7 +71,7 @@ std::optional<QList<FolderEntry>> listFolder(const QString& folder)
 
 std::optional<FolderId> folderId(const QString& folder)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
         return std::nullopt;
     return FolderId { quint64(st.st_dev), quint64(st.st_ino), {} };

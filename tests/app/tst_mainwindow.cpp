@@ -2,8 +2,7 @@
 #include "app/application.h"
 #include "app/error_report.h"
 #include "imagelist/image_rows_model.h"
-#include "support/fake_dialogs.h"
-#include "support/recording_shell.h"
+#include "support/app_test_main.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -471,13 +470,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    auto dialogs = std::make_unique<test::FakeDialogs>();
-    auto shell = std::make_unique<test::RecordingShell>();
-    TestMainWindow test(*dialogs, *shell);
-    app::Application application(argc, argv, std::move(dialogs), std::move(shell));
-    return QTest::qExec(&test, argc, argv);
-}
+MIREVO_APP_TEST_MAIN(TestMainWindow)
 
 #include "tst_mainwindow.moc"

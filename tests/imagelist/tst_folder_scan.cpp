@@ -140,8 +140,9 @@ private slots:
         // Permission bits do not stop root, so the scan then runs in a child process as an unprivileged user.
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+        QFile::setPermissions(dir.path(),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
         const QString root = dir.filePath(QStringLiteral("tree"));
         touch(root + QStringLiteral("/a.png"));
         touch(root + QStringLiteral("/locked/hidden.png"));

@@ -65,8 +65,8 @@ private slots:
         QTest::newRow("PNG with alpha") << "b.png" << test::qtImage({ 5, 300 }, "png", -1, true) << QSize(5, 300);
         QTest::newRow("PNG named .jpg") << "png.jpg" << test::qtImage({ 41, 17 }, "png") << QSize(41, 17);
         QTest::newRow("baseline JPEG") << "a.jpg" << test::qtImage({ 640, 480 }, "jpg") << QSize(640, 480);
-        QTest::newRow("progressive JPEG") << "p.jpg" << test::qtImage({ 333, 222 }, "jpg", 80, false, true)
-                                          << QSize(333, 222);
+        QTest::newRow("progressive JPEG")
+            << "p.jpg" << test::qtImage({ 333, 222 }, "jpg", 80, false, true) << QSize(333, 222);
         QTest::newRow("JPEG with metadata and a thumbnail")
             << "exif.jpeg" << test::jpegWithThumbnail({ 800, 600 }, { 160, 120 }) << QSize(800, 600);
         QTest::newRow("BMP") << "a.bmp" << test::qtImage({ 31, 7 }, "bmp") << QSize(31, 7);
@@ -81,8 +81,8 @@ private slots:
             << "ii.tif" << test::tiffImage({ { 3, 70000 / 100 }, { 10, 10 } }, false) << QSize(3, 700);
         QTest::newRow("lossy WebP") << "a.webp" << test::qtImage({ 64, 48 }, "webp", 75) << QSize(64, 48);
         QTest::newRow("lossless WebP") << "l.webp" << test::qtImage({ 65, 49 }, "webp", 100) << QSize(65, 49);
-        QTest::newRow("lossy WebP with alpha") << "x.webp" << test::qtImage({ 66, 50 }, "webp", 75, true)
-                                               << QSize(66, 50);
+        QTest::newRow("lossy WebP with alpha")
+            << "x.webp" << test::qtImage({ 66, 50 }, "webp", 75, true) << QSize(66, 50);
         QTest::newRow("PNG declaring 100000 by 100000")
             << "huge.png" << test::pngHeaderOnly({ 100000, 100000 }) << QSize(100000, 100000);
     }

@@ -5,11 +5,15 @@ namespace mirevo::test {
 void FakeDialogs::showMessage(QWidget*, const QString& caption, const QString& text, platform::MessageIcon icon)
 {
     messages.append({ caption, text, icon, false });
+    if (onMessage)
+        onMessage(messages.last());
 }
 
 bool FakeDialogs::askYesNo(QWidget*, const QString& caption, const QString& text, platform::MessageIcon icon)
 {
     messages.append({ caption, text, icon, true });
+    if (onMessage)
+        onMessage(messages.last());
     return yesNoAnswers.isEmpty() ? false : yesNoAnswers.takeFirst();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <functional>
 
 namespace mirevo::test {
 
@@ -31,6 +32,9 @@ public:
     QList<QStringList> folderAnswers;
     QStringList saveFileAnswers;
     QList<std::optional<QColor>> colorAnswers;
+
+    // Called for every message box as it is shown, to look at the program while it waits.
+    std::function<void(const Message&)> onMessage;
 
     // What was asked.
     QList<Message> messages;

@@ -71,7 +71,8 @@ QByteArray gifImage(QSize size, int frames)
     if (frames > 1)
         b.append(QByteArray::fromHex("21ff0b4e45545343415045322e300301000000")); // loop forever
     for (int f = 0; f < frames; ++f) {
-        b.append(QByteArray::fromHex("21f904000a0000" "00")); // 0.1 s a frame
+        b.append(QByteArray::fromHex("21f904000a0000"
+                                     "00")); // 0.1 s a frame
         b.append(char(0x2C));
         put16(b, 0);
         put16(b, 0);

@@ -1,0 +1,270 @@
+#include "app/app_form.h"
+#include "imagelist/image_rows_model.h"
+#include "support/app_test_main.h"
+#include "support/elf_writer.h"
+#include "support/image_fixtures.h"
+
+#include <QLabel>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace mirevo;
+using imagelist::ImageRow;
+
+class TestAddImages : public QObject {
+    Q_OBJECT
+
+public:
+    TestAddImages(test::FakeDialogs& dialogs, test::RecordingShell& shell)
+        : m_dialogs(dialogs)
+        , m_shell(shell)
+    {
+    }
+
+private:
+    test::FakeDialogs& m_dialogs;
+    test::RecordingShell& m_shell;
+    std::unique_ptr<app::TAppForm> m_form;
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString file(const QString& relativePath, const QByteArray& bytes)
+    {
+        const QString path = m_dir->filePath(relativePath);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (!test::writeFile(path, bytes))
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+    QString png(const QString& relativePath, QSize size = { 4, 3 })
+    {
+        return file(relativePath, test::qtImage(size, "png"));
+    }
+    QString folder(const QString& relativePath)
+    {
+        const QString path = m_dir->filePath(relativePath);
+        QDir().mkpath(path);
+        return path;
+    }
+
+    QList<ImageRow> rows() const { return m_form->rows().rows(); }
+
+    void drop(const QStringList& paths)
+    {
+        QList<QUrl> urls;
+        for (const QString& p : paths)
+            urls << QUrl::fromLocalFile(p);
+        QMimeData mime;
+        mime.setUrls(urls);
+        QDragEnterEvent enter(QPoint(20, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_form.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(20, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_form.get(), &drop);
+    }
+
+    QString loaderError(const QString& message)
+    {
+        const QString prefix = QStringLiteral("Filename: ");
+        const qsizetype cut = message.indexOf(QStringLiteral("\r\r"));
+        return message.startsWith(prefix) && cut > 0 ? message.mid(cut + 2) : QString();
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_dialogs = test::FakeDialogs();
+        m_form = std::make_unique<app::TAppForm>(m_dialogs, m_shell, QStringLiteral("/nonexistent"));
+        m_dialogs = test::FakeDialogs(); // forget the identity report of a window without a version block
+        m_form->show();
+    }
+
+    void cleanup()
+    {
+        m_form.reset();
+        m_dir.reset();
+    }
+
+    void addFileAsksWithTheDialogOfTheProgram()
+    {
+        const QString a = png(QStringLiteral("a.png"), { 10, 20 });
+        const QString b = file(QStringLiteral("b.jpg"), test::qtImage({ 30, 40 }, "jpg"));
+        m_dialogs.openFilesAnswers = { { b, a, b } };
+        m_form->findChild<QToolButton*>(QStringLiteral("ToolButton1"))->click();
+
+        QCOMPARE(rows(), (QList<ImageRow> { { b, 30, 40 }, { a, 10, 20 }, { b, 30, 40 } }));
+        QCOMPARE(m_dialogs.openFilesRequests.size(), 1);
+        const auto& request = m_dialogs.openFilesRequests[0];
+        QCOMPARE(request.defaultSuffix, QStringLiteral("png"));
+        QVERIFY(request.preview);
+        const QList<platform::FileFilter> filters = {
+            { "All (*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff;*.webp)",
+                "*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff;*.webp" },
+            { "GIF Image (*.gif)", "*.gif" },
+            { "Portable Network Graphics (*.png)", "*.png" },
+            { "JPEG Image File (*.jpg)", "*.jpg" },
+            { "JPEG Image File (*.jpeg)", "*.jpeg" },
+            { "Bitmaps (*.bmp)", "*.bmp" },
+            { "TIFF Images (*.tif)", "*.tif" },
+            { "TIFF Images (*.tiff)", "*.tiff" },
+            { "Web Picture Format (*.webp)", "*.webp" },
+        };
+        QCOMPARE(request.filters, filters);
+        QVERIFY(m_dialogs.messages.isEmpty());
+    }
+
+    void addFileTakesAnyFileAndReportsWhatItCannotMeasure()
+    {
+        const QString text = file(QStringLiteral("notes.txt"), "plain text\n");
+        const QString good = png(QStringLiteral("good.png"));
+        m_dialogs.openFilesAnswers = { { text, good } };
+        m_form->findChild<QAction*>(QStringLiteral("Action1"))->trigger();
+
+        QCOMPARE(rows(), (QList<ImageRow> { { text }, { good, 4, 3 } }));
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        QCOMPARE(m_dialogs.messages[0].caption, QStringLiteral("ERROR"));
+        QCOMPARE(m_dialogs.messages[0].icon, platform::MessageIcon::Error);
+        QVERIFY(m_dialogs.messages[0].text.startsWith(QStringLiteral("Filename: ") + text + QStringLiteral("\r\r")));
+        QVERIFY(!loaderError(m_dialogs.messages[0].text).isEmpty());
+    }
+
+    void cancelledDialogsChangeNothing()
+    {
+        m_form->LastFolder = QStringLiteral("/somewhere");
+        m_form->findChild<QToolButton*>(QStringLiteral("ToolButton1"))->click();
+        m_form->findChild<QToolButton*>(QStringLiteral("ToolButton2"))->click();
+        QCOMPARE(m_dialogs.openFilesRequests.size(), 1);
+        QCOMPARE(m_dialogs.folderRequests.size(), 1);
+        QVERIFY(rows().isEmpty());
+        QCOMPARE(m_form->LastFolder, QStringLiteral("/somewhere"));
+        QVERIFY(m_dialogs.messages.isEmpty());
+    }
+
+    void brokenFilesAreReportedOneByOneAndTheLoadGoesOn_data()
+    {
+        QTest::addColumn<QByteArray>("broken");
+        QTest::newRow("truncated header") << test::qtImage({ 8, 8 }, "png").left(20);
+        QTest::newRow("text content") << QByteArray("not a picture at all");
+        QTest::newRow("zero bytes") << QByteArray();
+    }
+
+    void brokenFilesAreReportedOneByOneAndTheLoadGoesOn()
+    {
+        QFETCH(QByteArray, broken);
+        const QString a = png(QStringLiteral("tree/a.png"));
+        const QString b = file(QStringLiteral("tree/b.png"), broken);
+        const QString c = file(QStringLiteral("tree/c.jpg"), broken);
+        const QString d = png(QStringLiteral("tree/d.png"), { 7, 9 });
+
+        QStringList statusDuringBoxes;
+        m_dialogs.onMessage = [&](const test::FakeDialogs::Message&) {
+            statusDuringBoxes << m_form->findChild<QLabel*>(QStringLiteral("StatusBar1Panel1"))->text();
+            QVERIFY(m_form->findChild<QProgressBar*>(QStringLiteral("LoadProgress"))->isVisible());
+            // The row of the file in question is already in the list.
+            QCOMPARE(rows().last().path, statusDuringBoxes.size() == 1 ? b : c);
+        };
+        m_form->KlasorYukle(m_dir->filePath(QStringLiteral("tree")));
+
+        QCOMPARE(rows(), (QList<ImageRow> { { a, 4, 3 }, { b }, { c }, { d, 7, 9 } }));
+        QCOMPARE(m_dialogs.messages.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const auto& m = m_dialogs.messages[i];
+            QCOMPARE(m.caption, QStringLiteral("ERROR"));
+            QVERIFY2(m.text.startsWith(QStringLiteral("Filename: ") + (i == 0 ? b : c) + QStringLiteral("\r\r")),
+                qPrintable(m.text));
+            QVERIFY(!loaderError(m.text).isEmpty());
+        }
+        QCOMPARE(statusDuringBoxes, QStringList({ "Loading Files...", "Loading Files..." }));
+        QVERIFY(m_form->findChild<QLabel*>(QStringLiteral("StatusBar1Panel1"))->text().isEmpty());
+        QVERIFY(!m_form->findChild<QProgressBar*>(QStringLiteral("LoadProgress"))->isVisible());
+        QCOMPARE(m_form->LastFolder, m_dir->filePath(QStringLiteral("tree")));
+        QCOMPARE(m_form->FoundFiles, QStringList({ a, b, c, d }));
+    }
+
+    void folderWithoutImages()
+    {
+        file(QStringLiteral("none/readme.txt"), "text");
+        m_form->KlasorYukle(m_dir->filePath(QStringLiteral("none")));
+        QVERIFY(rows().isEmpty());
+        QVERIFY(m_dialogs.messages.isEmpty());
+        QVERIFY(m_form->findChild<QLabel*>(QStringLiteral("StatusBar1Panel1"))->text().isEmpty());
+    }
+
+    void severalFoldersAtOnce()
+    {
+        const QString one = png(QStringLiteral("one/1.png"));
+        const QString two = png(QStringLiteral("two/2.png"));
+        const QString three = png(QStringLiteral("three/3.png"));
+        m_dialogs.folderAnswers
+            = { { folder(QStringLiteral("one")), folder(QStringLiteral("two")), folder(QStringLiteral("three")) } };
+        m_form->findChild<QToolButton*>(QStringLiteral("ToolButton2"))->click();
+
+        QCOMPARE(rows(), (QList<ImageRow> { { one, 4, 3 }, { two, 4, 3 }, { three, 4, 3 } }));
+        QCOMPARE(m_form->LastFolder, folder(QStringLiteral("three")));
+        const auto& request = m_dialogs.folderRequests[0];
+        QCOMPARE(request.title, QStringLiteral("Select folder:"));
+        QCOMPARE(request.acceptLabel, QStringLiteral("Select"));
+        QVERIFY(request.multiple);
+        QVERIFY(request.startFolder.isEmpty());
+
+        m_form->findChild<QAction*>(QStringLiteral("Action2"))->trigger();
+        QCOMPARE(m_dialogs.folderRequests[1].startFolder, folder(QStringLiteral("three")));
+    }
+
+    void dropTakesFoldersAndImagesInItsOrder()
+    {
+        const QString inFolder1 = png(QStringLiteral("dropped/sub/x.png"));
+        const QString inFolder2 = png(QStringLiteral("dropped/y.gif"), { 5, 5 });
+        QFile::remove(inFolder2);
+        file(QStringLiteral("dropped/y.gif"), test::gifImage({ 5, 5 }, 1));
+        const QString first = png(QStringLiteral("first.PNG"));
+        const QString last = file(QStringLiteral("last.webp"), test::qtImage({ 6, 2 }, "webp"));
+        const QString text = file(QStringLiteral("notes.txt"), "text");
+
+        drop({ first, folder(QStringLiteral("dropped")), text, last, first });
+        QCOMPARE(rows(),
+            (QList<ImageRow> {
+                { first, 4, 3 }, { inFolder1, 4, 3 }, { inFolder2, 5, 5 }, { last, 6, 2 }, { first, 4, 3 } }));
+        QVERIFY(m_dialogs.messages.isEmpty());
+        QCOMPARE(m_form->LastFolder, folder(QStringLiteral("dropped")));
+    }
+
+    void dropOfAMissingPath()
+    {
+        const QString good = png(QStringLiteral("good.png"));
+        const QString missing = m_dir->filePath(QStringLiteral("gone.png"));
+        drop({ missing, good });
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        QCOMPARE(m_dialogs.messages[0].caption, QStringLiteral("Error"));
+        QCOMPARE(m_dialogs.messages[0].text, QStringLiteral("Not a valid file: ") + missing);
+        QCOMPARE(m_dialogs.messages[0].icon, platform::MessageIcon::Error);
+        QCOMPARE(rows(), (QList<ImageRow> { { good, 4, 3 } }));
+    }
+
+    void dropOfALongPathArrivesWhole()
+    {
+        QString name = QStringLiteral("long");
+        while (m_dir->filePath(name).size() < 300)
+            name += QStringLiteral("/abcdefghijklmnopqrstuvwxyz0123456789");
+        const QString path = png(name + QStringLiteral("/image.png"));
+        QVERIFY(path.size() > 300);
+        drop({ path });
+        QCOMPARE(rows(), (QList<ImageRow> { { path, 4, 3 } }));
+        QVERIFY(m_dialogs.messages.isEmpty());
+    }
+
+    void sameFileTwiceGivesTwoRows()
+    {
+        const QString a = png(QStringLiteral("a.png"));
+        m_form->Ekle(a);
+        drop({ a });
+        m_dialogs.openFilesAnswers = { { a } };
+        m_form->findChild<QToolButton*>(QStringLiteral("ToolButton1"))->click();
+        QCOMPARE(rows(), (QList<ImageRow> { { a, 4, 3 }, { a, 4, 3 }, { a, 4, 3 } }));
+    }
+};
+
+MIREVO_APP_TEST_MAIN(TestAddImages)
+#include "tst_addimages.moc"
