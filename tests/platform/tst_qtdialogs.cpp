@@ -1,0 +1,152 @@
+#include "platform/dialogs.h"
+#include "support/elf_writer.h"
+#include "support/image_fixtures.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using namespace mirevo;
+
+namespace {
+
+// Runs `script` on the file dialog once it is shown; a dialog left open by a failed check is cancelled.
+void onDialog(std::function<void(QFileDialog*)> script)
+{
+    QTimer::singleShot(0, [script] {
+        QFileDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())));
+        const auto cancel = qScopeGuard([dialog] {
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        script(dialog);
+    });
+}
+
+// Presses the dialog's accept button, as a user would.
+void clickAccept(QFileDialog* dialog)
+{
+    for (QAbstractButton* button : dialog->findChild<QDialogButtonBox*>()->buttons()) {
+        if (dialog->findChild<QDialogButtonBox*>()->buttonRole(button) == QDialogButtonBox::AcceptRole) {
+            QTRY_VERIFY(button->isEnabled());
+            button->click();
+            return;
+        }
+    }
+    QFAIL("no accept button");
+}
+
+QStringList visibleNames(QFileDialog* dialog)
+{
+    auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    QStringList names;
+    for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
+        names << view->model()->index(r, 0, view->rootIndex()).data().toString();
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class TestQtDialogs : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    platform::QtDialogs m_dialogs;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(test::writeFile(m_dir.filePath(QStringLiteral("a.png")), test::qtImage({ 300, 150 }, "png")));
+        QVERIFY(test::writeFile(m_dir.filePath(QStringLiteral("b.gif")), test::gifImage({ 4, 4 }, 1)));
+        QVERIFY(test::writeFile(m_dir.filePath(QStringLiteral("notes.txt")), "text"));
+        QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("one"))));
+        QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("two"))));
+    }
+
+    void openFilesShowsTheProgramsTypesAndAPreview()
+    {
+        platform::OpenFilesRequest request;
+        request.title = QStringLiteral("Open");
+        request.filters = { { QStringLiteral("All (*.gif;*.png)"), QStringLiteral("*.gif;*.png") },
+            { QStringLiteral("GIF Image (*.gif)"), QStringLiteral("*.gif") } };
+        request.preview = true;
+
+        QStringList comboTexts;
+        QStringList shownWithAll;
+        QStringList shownWithGif;
+        bool previewShown = false;
+        onDialog([&](QFileDialog* dialog) {
+            auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            QVERIFY(combo);
+            for (int i = 0; i < combo->count(); ++i)
+                comboTexts << combo->itemText(i);
+            dialog->setDirectory(m_dir.path());
+            QTRY_VERIFY(visibleNames(dialog).contains(QStringLiteral("a.png")));
+            shownWithAll = visibleNames(dialog);
+            combo->setCurrentIndex(1);
+            combo->activated(1);
+            QTRY_VERIFY(!visibleNames(dialog).contains(QStringLiteral("a.png")));
+            shownWithGif = visibleNames(dialog);
+            combo->setCurrentIndex(0);
+            combo->activated(0);
+            QTRY_VERIFY(visibleNames(dialog).contains(QStringLiteral("a.png")));
+
+            auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+            const QModelIndexList hits = view->model()->match(
+                view->model()->index(0, 0, view->rootIndex()), Qt::DisplayRole, QStringLiteral("a.png"));
+            QCOMPARE(hits.size(), 1);
+            view->scrollTo(hits[0]);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(hits[0]).center());
+            auto* preview = dialog->findChild<QLabel*>(QStringLiteral("PicturePreview"));
+            QVERIFY(preview);
+            QTRY_VERIFY(!preview->pixmap().isNull());
+            previewShown = preview->pixmap().width() <= 200 && preview->pixmap().width() > 0;
+            clickAccept(dialog);
+        });
+        const QStringList chosen = m_dialogs.openFiles(nullptr, request);
+
+        QCOMPARE(comboTexts, QStringList({ "All (*.gif;*.png)", "GIF Image (*.gif)" }));
+        QCOMPARE(shownWithAll, QStringList({ "a.png", "b.gif", "one", "two" }));
+        QCOMPARE(shownWithGif, QStringList({ "b.gif", "one", "two" }));
+        QVERIFY(previewShown);
+        QCOMPARE(chosen, QStringList({ m_dir.filePath(QStringLiteral("a.png")) }));
+    }
+
+    void chooseSeveralFolders()
+    {
+        platform::FoldersRequest request;
+        request.title = QStringLiteral("Select folder:");
+        request.acceptLabel = QStringLiteral("Select");
+        request.startFolder = m_dir.path();
+        request.multiple = true;
+
+        QString acceptText;
+        onDialog([&](QFileDialog* dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Select folder:"));
+            acceptText = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)
+                ? dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->text()
+                : QString();
+            auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+            QTRY_COMPARE(visibleNames(dialog), QStringList({ "one", "two" }));
+            view->selectAll();
+            QTRY_COMPARE(view->selectionModel()->selectedRows().size(), 2);
+            clickAccept(dialog);
+        });
+        QStringList chosen = m_dialogs.chooseFolders(nullptr, request);
+        chosen.sort();
+        QCOMPARE(acceptText, QStringLiteral("Select"));
+        QCOMPARE(chosen, QStringList({ m_dir.filePath(QStringLiteral("one")), m_dir.filePath(QStringLiteral("two")) }));
+    }
+};
+
+QTEST_MAIN(TestQtDialogs)
+#include "tst_qtdialogs.moc"
