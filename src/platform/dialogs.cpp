@@ -103,6 +103,11 @@ QStringList QtDialogs::openFiles(QWidget* parent, const OpenFilesRequest& reques
         if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
             grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
         QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &PicturePreview::showPicture);
+        // A name typed into the dialog selects its file without making it current.
+        if (auto* view = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"))) {
+            QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, preview,
+                [&dialog, preview] { preview->showPicture(dialog.selectedFiles().value(0)); });
+        }
     }
     if (dialog.exec() != QDialog::Accepted)
         return {};
