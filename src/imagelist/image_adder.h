@@ -14,10 +14,13 @@ struct AddHooks {
     // How far the adding has come; called now and then, and once at the end.
     std::function<void(qsizetype done, qsizetype total)> progress;
     int progressIntervalMs = 50;
+    // Threads that read image headers ahead of the list; 1 reads them one by one on the calling thread.
+    int probeThreads = 8;
 };
 
-// Appends one row per path, in order, each with the image's size. Rows go into the model in batches, so that
-// views and progress reports cost little per row.
+// Appends one row per path, in order, each with the image's size; failures and progress are reported in list
+// order on the calling thread. Rows go into the model in batches, so that views and progress reports cost
+// little per row.
 void addImages(ImageRowsModel& model, const QStringList& paths, const AddHooks& hooks = {});
 
 } // namespace mirevo::imagelist
