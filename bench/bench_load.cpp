@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QHash>
 #include <QImageReader>
+#include <QLoggingCategory>
 #include <QTextStream>
 
 #include <algorithm>
@@ -115,6 +116,8 @@ double medianSeconds(int runs, bool cold, const QStringList& files, const std::f
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // Broken files in the corpus would fill the output with the decoders' complaints.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
     if (argc < 2) {
         std::fprintf(stderr, "usage: bench_load CORPUS_DIR [RUNS] [THREADS]\n");
         return 2;

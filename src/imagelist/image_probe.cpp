@@ -1,6 +1,7 @@
 #include "image_probe.h"
 
 #include "image_header.h"
+#include "platform/read_only_file.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -9,15 +10,14 @@ namespace mirevo::imagelist {
 
 ProbeResult probeImageSize(const QString& path)
 {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        const auto size = readHeaderSize([&file](qint64 offset, char* out, qint64 length) -> qint64 {
-            return file.seek(offset) ? file.read(out, length) : -1;
-        });
+    platform::ReadOnlyFile file(path);
+    if (file.isOpen()) {
+        const auto size = readHeaderSize(
+            [&file](qint64 offset, char* out, qint64 length) { return file.readAt(offset, out, length); });
         if (size)
             return { *size, {} };
-    } else if (file.error() == QFileDevice::OpenError && file.exists()) {
-        return { {}, file.errorString() };
+    } else if (QFile::exists(path)) {
+        return { {}, file.errorString() }; // there, but not for us
     }
 
     QImageReader reader(path);
