@@ -136,7 +136,7 @@ int main(int argc, char** argv)
     while (!in.atEnd()) {
         const QStringList cells = in.readLine().split(u'\t');
         if (cells.size() == 3)
-            manifest.insert(cells[0], cells[1] == u"-" ? QSize() : QSize(cells[1].toInt(), cells[2].toInt()));
+            manifest.insert(root + u'/' + cells[0], cells[1] == u"-" ? QSize() : QSize(cells[1].toInt(), cells[2].toInt()));
     }
     const QStringList files = scan(root);
     std::printf("corpus %s: %lld image files, %d runs, median\n", argv[1], qlonglong(files.size()), runs);

@@ -6,8 +6,8 @@
 A pool of images with realistic pixel sizes and metadata (camera-like JPEGs with EXIF, a thumbnail and
 XMP; PNG; animated GIF; lossy, lossless and alpha WebP; multi-page TIFF in both byte orders; BMP), a few
 mislabelled and truncated files and some non-image files is copied into folders of about 100 files.
-OUTPUT_DIR/manifest.tsv lists every image file the scan will find, with its true size, or "-" where no
-size can be read.
+OUTPUT_DIR/manifest.tsv lists every image file the scan will find, relative to OUTPUT_DIR, with its true
+size, or "-" where no size can be read.
 """
 
 import io
@@ -136,7 +136,7 @@ def main():
             name = "IMG_%05d%s" % (n, suffix)
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
-        manifest.append((os.path.join(folder, name), size))
+        manifest.append((os.path.relpath(os.path.join(folder, name), root), size))
         if n % 250 == 0:
             with open(os.path.join(folder, "readme_%05d.txt" % n), "w") as f:
                 f.write("not an image\n")
