@@ -2,7 +2,9 @@
 // every image and reads its first 4 KiB, warm and with the files evicted from the page cache, and checks
 // every size against the corpus manifest.
 //
-//   bench_load CORPUS_DIR [RUNS] [THREADS]
+//   bench_load CORPUS_DIR [RUNS] [THREADS] [profile]
+//
+// With "profile", only the warm folder load runs, RUNS times, for a profiler to watch.
 
 #include "imagelist/folder_scan.h"
 #include "imagelist/image_adder.h"
@@ -136,8 +138,16 @@ int main(int argc, char** argv)
     while (!in.atEnd()) {
         const QStringList cells = in.readLine().split(u'\t');
         if (cells.size() == 3)
-            manifest.insert(root + u'/' + cells[0], cells[1] == u"-" ? QSize() : QSize(cells[1].toInt(), cells[2].toInt()));
+            manifest.insert(
+                root + u'/' + cells[0], cells[1] == u"-" ? QSize() : QSize(cells[1].toInt(), cells[2].toInt()));
     }
+    if (argc > 4 && qstrcmp(argv[4], "profile") == 0) {
+        for (int r = 0; r < runs; ++r)
+            load(root, threads);
+        delete lastModel;
+        return 0;
+    }
+
     const QStringList files = scan(root);
     std::printf("corpus %s: %lld image files, %d runs, median\n", argv[1], qlonglong(files.size()), runs);
 
@@ -152,8 +162,8 @@ int main(int argc, char** argv)
         { "folder load, 1 thread", [&] { load(root, 1); } },
         { "folder load, N threads", [&] { load(root, threads); } },
     };
-    std::printf("N = %d\n%-30s %14s %12s %14s %12s\n", threads, "", "warm us/file", "files/s", "cold us/file",
-        "files/s");
+    std::printf(
+        "N = %d\n%-30s %14s %12s %14s %12s\n", threads, "", "warm us/file", "files/s", "cold us/file", "files/s");
     double results[std::size(rows)][2];
     for (size_t i = 0; i < std::size(rows); ++i) {
         for (int cold = 0; cold < 2; ++cold)
@@ -184,7 +194,10 @@ int main(int argc, char** argv)
     for (int i = 0; i < 100000; ++i)
         paths << QStringLiteral("/photos/set%1/IMG_%2.jpg").arg(i / 1000).arg(i, 6, 10, QLatin1Char('0'));
     malloc_trim(0);
-    const auto heap = [] { const auto m = mallinfo2(); return m.uordblks + m.hblkhd; };
+    const auto heap = [] {
+        const auto m = mallinfo2();
+        return m.uordblks + m.hblkhd;
+    };
     const size_t before = heap();
     {
         ImageRowsModel model;

@@ -19,8 +19,7 @@ namespace mirevo::platform {
 
 ReadOnlyFile::ReadOnlyFile(const QString& path)
     : m_handle(CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), GENERIC_READ,
-          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-          nullptr))
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
 {
     if (m_handle == INVALID_HANDLE_VALUE)
         m_error = OSError::fromLastError().message();
@@ -32,7 +31,10 @@ ReadOnlyFile::~ReadOnlyFile()
         CloseHandle(m_handle);
 }
 
-bool ReadOnlyFile::isOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
+bool ReadOnlyFile::isOpen() const
+{
+    return m_handle != INVALID_HANDLE_VALUE;
+}
 
 qint64 ReadOnlyFile::readAt(qint64 offset, char* out, qint64 length)
 {
@@ -60,7 +62,10 @@ ReadOnlyFile::~ReadOnlyFile()
         ::close(m_fd);
 }
 
-bool ReadOnlyFile::isOpen() const { return m_fd >= 0; }
+bool ReadOnlyFile::isOpen() const
+{
+    return m_fd >= 0;
+}
 
 qint64 ReadOnlyFile::readAt(qint64 offset, char* out, qint64 length)
 {
