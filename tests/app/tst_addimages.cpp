@@ -13,19 +13,13 @@
 using namespace mirevo;
 using imagelist::ImageRow;
 
-class TestAddImages : public QObject {
+class TestAddImages : public test::AppTest {
     Q_OBJECT
 
 public:
-    TestAddImages(test::FakeDialogs& dialogs, test::RecordingShell& shell)
-        : m_dialogs(dialogs)
-        , m_shell(shell)
-    {
-    }
+    using AppTest::AppTest;
 
 private:
-    test::FakeDialogs& m_dialogs;
-    test::RecordingShell& m_shell;
     std::unique_ptr<app::TAppForm> m_form;
     std::unique_ptr<QTemporaryDir> m_dir;
 

@@ -43,19 +43,13 @@ QStringList menuItems(const QMenu* menu)
 
 } // namespace
 
-class TestMainWindow : public QObject {
+class TestMainWindow : public test::AppTest {
     Q_OBJECT
 
 public:
-    TestMainWindow(test::FakeDialogs& dialogs, test::RecordingShell& shell)
-        : m_dialogs(dialogs)
-        , m_shell(shell)
-    {
-    }
+    using AppTest::AppTest;
 
 private:
-    test::FakeDialogs& m_dialogs;
-    test::RecordingShell& m_shell;
     std::unique_ptr<app::TAppForm> m_form;
 
     template <typename T> T* child(const char* name)

@@ -6,6 +6,24 @@
 
 #include <QtTest>
 
+namespace mirevo::test {
+
+// Base of a window test: the fakes that the application object owns.
+class AppTest : public QObject {
+public:
+    AppTest(FakeDialogs& dialogs, RecordingShell& shell)
+        : m_dialogs(dialogs)
+        , m_shell(shell)
+    {
+    }
+
+protected:
+    FakeDialogs& m_dialogs;
+    RecordingShell& m_shell;
+};
+
+} // namespace mirevo::test
+
 // main() of a window test: the real application object with the dialog and shell fakes, which the test
 // object receives in its constructor.
 #define MIREVO_APP_TEST_MAIN(TestClass)                                                                                \
