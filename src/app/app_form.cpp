@@ -1,6 +1,7 @@
 #include "app_form.h"
 
 #include "error_report.h"
+#include "image_list_view.h"
 #include "imagelist/folder_scan.h"
 #include "imagelist/image_adder.h"
 #include "imagelist/image_file.h"
@@ -34,7 +35,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <climits>
+#include <functional>
 
 // Resources of a static library are registered by hand.
 static void initArtwork()
@@ -131,7 +134,7 @@ void TAppForm::createActions()
     About1 = action("About1", tr("&About..."), tr("About..."), "Help");
     About1->setIcon(picture(QStringLiteral("information")));
 
-    connect(Action3, &QAction::triggered, this, guarded([this] { m_rows->clear(); }));
+    connect(Action3, &QAction::triggered, this, guarded([this] { Action3Execute(); }));
     connect(Exit1, &QAction::triggered, this, guarded([this] { Exit1Execute(); }));
     connect(Help1, &QAction::triggered, this, guarded([this] { Help1Execute(); }));
 }
@@ -233,7 +236,7 @@ void TAppForm::createCentralArea()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    ListView1 = new QTableView(central);
+    ListView1 = new ImageListView(central);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setModel(m_rows);
     ListView1->setFont(pixelFont(QStringLiteral("Tahoma"), 19));
@@ -264,14 +267,22 @@ void TAppForm::createCentralArea()
         a->setObjectName(QString::fromLatin1(name));
         return a;
     };
-    menuItem("Open1", tr("Open"));
-    menuItem("OpenwithExplorer1", tr("Show in Explorer"));
+    QAction* open = menuItem("Open1", tr("Open"));
+    QAction* showInFileManager = menuItem("OpenwithExplorer1", tr("Show in Explorer"));
     PopupMenu1->addSeparator();
-    menuItem("Delete1", tr("Delete"));
-    QAction* deleteAll = menuItem("DeleteAll1", tr("Delete All"));
-    connect(deleteAll, &QAction::triggered, this, guarded([this] { m_rows->clear(); }));
+    QAction* remove = menuItem("Delete1", tr("Delete"));
+    QAction* removeAll = menuItem("DeleteAll1", tr("Delete All"));
+    // The Delete key of the list does what the menu item does.
+    remove->setShortcut(QKeySequence::Delete);
+    remove->setShortcutContext(Qt::WidgetShortcut);
+    ListView1->addAction(remove);
+    connect(open, &QAction::triggered, this, guarded([this] { Open1Click(); }));
+    connect(showInFileManager, &QAction::triggered, this, guarded([this] { OpenwithExplorer1Click(); }));
+    connect(remove, &QAction::triggered, this, guarded([this] { Delete1Click(); }));
+    connect(removeAll, &QAction::triggered, this, guarded([this] { DeleteAll1Click(); }));
     connect(ListView1, &QWidget::customContextMenuRequested, this,
         [this](const QPoint& pos) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(pos)); });
+    connect(ListView1, &ImageListView::rowsDropped, this, [this](int row) { guarded([this, row] { ListView1DragDrop(row); })(); });
 
     Panel4 = new QWidget(central);
     Panel4->setObjectName(QStringLiteral("Panel4"));
@@ -289,8 +300,16 @@ void TAppForm::createCentralArea()
         { "Button3", tr("Top"), "arrow-top" },
         { "Button4", tr("Bottom"), "arrow-bottom" },
     };
-    for (const auto& r : reorder) {
+    const std::function<void()> reorderHandlers[] = {
+        [this] { Button1Click(); },
+        [this] { Button2Click(); },
+        [this] { Button3Click(); },
+        [this] { Button4Click(); },
+    };
+    for (int i = 0; i < 4; ++i) {
+        const auto& r = reorder[i];
         auto* button = new QToolButton(Panel4);
+        connect(button, &QToolButton::clicked, this, guarded(reorderHandlers[i]));
         button->setObjectName(QString::fromLatin1(r.name));
         button->setFixedSize(24, 25);
         button->setIcon(picture(QString::fromLatin1(r.picture)));
@@ -464,6 +483,112 @@ void TAppForm::ToolButton2Click()
     LastFolder = QDir::toNativeSeparators(folders.first());
     for (const QString& folder : folders)
         KlasorYukle(QDir::toNativeSeparators(folder));
+}
+
+QList<int> TAppForm::selectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex& index : ListView1->selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void TAppForm::showRow(int row)
+{
+    const QModelIndex index = m_rows->index(row, 0);
+    ListView1->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // The keyboard goes on from the row that moved, without changing what is selected.
+    ListView1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    ListView1->scrollTo(index);
+}
+
+void TAppForm::ExchangeRows(int a, int b)
+{
+    m_rows->exchangeRows(a, b);
+    ListView1->selectionModel()->select(
+        m_rows->index(a, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    showRow(b);
+}
+
+void TAppForm::MoveRow(int from, int to)
+{
+    m_rows->moveRow(from, to);
+    showRow(to);
+}
+
+void TAppForm::Button1Click()
+{
+    const QList<int> selected = selectedRows();
+    if (!selected.isEmpty())
+        ExchangeRows(selected.first(), std::max(selected.first() - 1, 0));
+}
+
+void TAppForm::Button2Click()
+{
+    const QList<int> selected = selectedRows();
+    if (!selected.isEmpty())
+        ExchangeRows(selected.first(), std::min(selected.first() + 1, m_rows->rowCount() - 1));
+}
+
+void TAppForm::Button3Click()
+{
+    const QList<int> selected = selectedRows();
+    if (!selected.isEmpty())
+        MoveRow(selected.first(), 0);
+}
+
+void TAppForm::Button4Click()
+{
+    const QList<int> selected = selectedRows();
+    if (!selected.isEmpty())
+        MoveRow(selected.first(), m_rows->rowCount() - 1);
+}
+
+void TAppForm::ListView1DragDrop(int targetRow)
+{
+    const QList<int> selected = selectedRows();
+    if (selected.isEmpty())
+        return;
+    m_rows->moveRowsBefore(selected, targetRow);
+    ListView1->clearSelection();
+}
+
+void TAppForm::Open1Click()
+{
+    for (int row : selectedRows()) {
+        try {
+            m_shell.openFile(m_rows->rows()[row].path);
+        } catch (const std::exception&) {
+            // As with a double click in a file manager, a file that does not open is the desktop's to tell.
+        }
+    }
+}
+
+void TAppForm::OpenwithExplorer1Click()
+{
+    for (int row : selectedRows()) {
+        try {
+            m_shell.showInFileManager(m_rows->rows()[row].path);
+        } catch (const std::exception&) {
+            // Nothing to add to what the file manager says itself.
+        }
+    }
+}
+
+void TAppForm::Delete1Click()
+{
+    m_rows->removeRows(selectedRows());
+}
+
+void TAppForm::DeleteAll1Click()
+{
+    m_rows->clear();
+}
+
+void TAppForm::Action3Execute()
+{
+    m_rows->clear();
 }
 
 void TAppForm::Help1Execute()

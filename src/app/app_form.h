@@ -7,7 +7,6 @@ class QAction;
 class QLabel;
 class QMenu;
 class QProgressBar;
-class QTableView;
 class QTimer;
 class QToolButton;
 
@@ -21,6 +20,8 @@ class ImageRowsModel;
 }
 
 namespace mirevo::app {
+
+class ImageListView;
 
 // The main window: image list, tool bar, reorder row, settings panel and status bar.
 class TAppForm : public QMainWindow {
@@ -42,6 +43,16 @@ public:
     QString LastFolder; // where the folder dialog opens
 
 public slots:
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void ListView1DragDrop(int targetRow);
+    void Open1Click();
+    void OpenwithExplorer1Click();
+    void Delete1Click();
+    void DeleteAll1Click();
+    void Action3Execute();
     void ToolButton1Click();
     void ToolButton2Click();
     void Help1Execute();
@@ -80,6 +91,12 @@ private:
     void addImages(const QStringList& paths);
     void showLoadProgress(qsizetype done, qsizetype total);
     void dropFiles(const QList<QUrl>& urls);
+    // The selected rows in list order.
+    QList<int> selectedRows() const;
+    // Swaps the contents of rows a and b; the selection moves from a to b with the content.
+    void ExchangeRows(int a, int b);
+    void MoveRow(int from, int to);
+    void showRow(int row);
 
     platform::Dialogs& m_dialogs;
     platform::Shell& m_shell;
@@ -103,7 +120,7 @@ private:
     QToolButton* ToolButton6 = nullptr;
     QToolButton* ToolButton7 = nullptr;
 
-    QTableView* ListView1 = nullptr;
+    ImageListView* ListView1 = nullptr;
     QWidget* Panel4 = nullptr;
     QWidget* Panel3 = nullptr;
     QLabel* m_statusPanel = nullptr;

@@ -1,5 +1,8 @@
 #include "image_rows_model.h"
 
+#include <QMimeData>
+#include <vector>
+
 namespace mirevo::imagelist {
 
 int ImageRowsModel::rowCount(const QModelIndex& parent) const
@@ -59,6 +62,112 @@ void ImageRowsModel::appendRows(const QList<ImageRow>& rows)
     beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + rows.size() - 1));
     m_rows.append(rows);
     endInsertRows();
+}
+
+Qt::ItemFlags ImageRowsModel::flags(const QModelIndex& index) const
+{
+    return QAbstractTableModel::flags(index) | (index.isValid() ? Qt::ItemIsDragEnabled : Qt::NoItemFlags);
+}
+
+bool ImageRowsModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int, int, const QModelIndex&) const
+{
+    return data && data->hasFormat(RowsMimeType);
+}
+
+void ImageRowsModel::exchangeRows(int a, int b)
+{
+    if (a == b)
+        return;
+    std::swap(m_rows[a], m_rows[b]);
+    emit dataChanged(index(a, 0), index(a, ColumnCount - 1));
+    emit dataChanged(index(b, 0), index(b, ColumnCount - 1));
+}
+
+void ImageRowsModel::moveRow(int from, int to)
+{
+    if (from == to)
+        return;
+    // Qt names the destination as the row that the moved one will stand before, counted before the move.
+    beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+    m_rows.move(from, to);
+    endMoveRows();
+}
+
+void ImageRowsModel::moveRowsBefore(const QList<int>& moved, int before)
+{
+    if (moved.isEmpty())
+        return;
+    std::vector<bool> isMoved(size_t(m_rows.size()), false);
+    for (int row : moved)
+        isMoved[size_t(row)] = true;
+    while (before >= 0 && before < m_rows.size() && isMoved[size_t(before)])
+        ++before;
+    if (before >= m_rows.size())
+        before = -1;
+
+    // The new order as old indices, so that a view's persistent indices can follow their rows.
+    std::vector<int> order;
+    order.reserve(size_t(m_rows.size()));
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (row == before)
+            order.insert(order.end(), moved.begin(), moved.end());
+        if (!isMoved[size_t(row)])
+            order.push_back(row);
+    }
+    if (before < 0)
+        order.insert(order.end(), moved.begin(), moved.end());
+
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> newIndexOf(order.size());
+    QList<ImageRow> reordered;
+    reordered.reserve(m_rows.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        newIndexOf[size_t(order[i])] = int(i);
+        reordered.append(std::move(m_rows[order[i]]));
+    }
+    m_rows = std::move(reordered);
+    const QModelIndexList persistent = persistentIndexList();
+    QModelIndexList updated;
+    updated.reserve(persistent.size());
+    for (const QModelIndex& old : persistent)
+        updated.append(index(newIndexOf[size_t(old.row())], old.column()));
+    changePersistentIndexList(persistent, updated);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void ImageRowsModel::removeRows(const QList<int>& removed)
+{
+    if (removed.isEmpty())
+        return;
+    // Row by row removal costs a shift of the rest each time; many scattered rows go in one rebuild.
+    constexpr int MaxRanges = 32;
+    QList<QPair<int, int>> ranges; // first, last
+    for (int row : removed) {
+        if (!ranges.isEmpty() && ranges.last().second + 1 == row)
+            ranges.last().second = row;
+        else
+            ranges.append({ row, row });
+    }
+    if (ranges.size() <= MaxRanges) {
+        for (auto it = ranges.crbegin(); it != ranges.crend(); ++it) {
+            beginRemoveRows({}, it->first, it->second);
+            m_rows.remove(it->first, it->second - it->first + 1);
+            endRemoveRows();
+        }
+        return;
+    }
+    beginResetModel();
+    QList<ImageRow> kept;
+    kept.reserve(m_rows.size() - removed.size());
+    qsizetype next = 0;
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (next < removed.size() && removed[next] == row)
+            ++next;
+        else
+            kept.append(std::move(m_rows[row]));
+    }
+    m_rows = std::move(kept);
+    endResetModel();
 }
 
 void ImageRowsModel::clear()

@@ -28,9 +28,29 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Rows are dragged within a view under this type; the view that starts the drag does the moving.
+    static inline const QString RowsMimeType = QStringLiteral("application/x-mirevo-rows");
+    QStringList mimeTypes() const override { return { RowsMimeType }; }
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+        const QModelIndex& parent) const override;
+
     const QList<ImageRow>& rows() const { return m_rows; }
     void appendRows(const QList<ImageRow>& rows);
     void clear();
+
+    // Exchanges the contents of two rows; the rows themselves, and so what is selected, stay where they are.
+    void exchangeRows(int a, int b);
+    // Moves one row so that it ends at index `to`; the other rows close up behind it.
+    void moveRow(int from, int to);
+    // Moves the rows at the sorted indices `moved` as one block, in their order, before the row at `before`, or
+    // to the end when `before` is -1. When `before` is itself moved, the block goes before the first row after
+    // it that is not moved.
+    void moveRowsBefore(const QList<int>& moved, int before);
+    // Removes the rows at the sorted indices `removed`.
+    void removeRows(const QList<int>& removed);
 
 private:
     QList<ImageRow> m_rows;

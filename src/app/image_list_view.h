@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QTableView>
+
+class QMimeData;
+
+namespace mirevo::app {
+
+// The image list: a table of rows whose selected rows can be dragged to another place in the same list.
+// Drags from anywhere else are left to the window (files dropped from the desktop).
+class ImageListView : public QTableView {
+    Q_OBJECT
+
+public:
+    explicit ImageListView(QWidget* parent = nullptr);
+
+    // What a drag of this list's rows carries; only this list takes it.
+    QMimeData* rowsMimeData() const;
+    bool isOwnDrag(const QMimeData* data) const;
+
+signals:
+    // The selected rows were dropped on `row`, or below the last row when it is -1.
+    void rowsDropped(int row);
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    QByteArray m_token;
+};
+
+} // namespace mirevo::app

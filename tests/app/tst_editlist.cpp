@@ -1,0 +1,276 @@
+#include "app/app_form.h"
+#include "app/image_list_view.h"
+#include "imagelist/image_rows_model.h"
+#include "support/app_test_main.h"
+#include "support/elf_writer.h"
+#include "support/image_fixtures.h"
+
+#include <QAction>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace mirevo;
+
+using Rows = QList<int>;
+
+class TestEditList : public test::AppTest {
+    Q_OBJECT
+
+public:
+    using AppTest::AppTest;
+
+private:
+    std::unique_ptr<app::TAppForm> m_form;
+    app::ImageListView* m_view = nullptr;
+
+    void fill(const QString& names)
+    {
+        QList<imagelist::ImageRow> rows;
+        for (QChar c : names)
+            rows.append({ QStringLiteral("/p/%1.png").arg(c), c.unicode(), 1 });
+        m_form->rows().appendRows(rows);
+    }
+
+    QString order() const
+    {
+        QString result;
+        for (const auto& row : m_form->rows().rows()) {
+            result += row.path.mid(3, 1);
+            if (row.width != row.path[3].unicode())
+                result += u'!';
+        }
+        return result;
+    }
+
+    void select(const Rows& rows)
+    {
+        m_view->clearSelection();
+        for (int r : rows)
+            m_view->selectionModel()->select(
+                m_form->rows().index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    Rows selected() const
+    {
+        Rows rows;
+        for (const QModelIndex& i : m_view->selectionModel()->selectedRows())
+            rows << i.row();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+
+    bool rowVisible(int row) const
+    {
+        return m_view->viewport()->rect().intersects(m_view->visualRect(m_form->rows().index(row, 0)));
+    }
+
+    // A drop at the middle of `row`, or below the last row when it is -1.
+    void dropOnList(QMimeData* mime, int row)
+    {
+        const QRect last = m_view->visualRect(m_form->rows().index(m_form->rows().rowCount() - 1, 0));
+        const QPoint at = row >= 0 ? m_view->visualRect(m_form->rows().index(row, 0)).center()
+                                   : QPoint(20, last.bottom() + 20);
+        QVERIFY(m_view->viewport()->rect().contains(at));
+        QDragEnterEvent enter(at, Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_view->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_view->viewport(), &move);
+        QDropEvent drop(at, Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_view->viewport(), &drop);
+    }
+
+    void command(const char* name) { m_form->findChild<QAction*>(QString::fromLatin1(name))->trigger(); }
+
+private slots:
+    void init()
+    {
+        m_dialogs = test::FakeDialogs();
+        m_shell.calls.clear();
+        m_shell.refuse = false;
+        m_form = std::make_unique<app::TAppForm>(m_dialogs, m_shell, QStringLiteral("/nonexistent"));
+        m_dialogs = test::FakeDialogs();
+        m_view = m_form->findChild<app::ImageListView*>(QStringLiteral("ListView1"));
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    }
+
+    void cleanup() { m_form.reset(); }
+
+    void reorderButtons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<Rows>("selection");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<Rows>("selectedAfter");
+        QTest::newRow("Up on the first row") << "Button1" << Rows { 0 } << "ABCDEF" << Rows { 0 };
+        QTest::newRow("Down on the last row") << "Button2" << Rows { 5 } << "ABCDEF" << Rows { 5 };
+        QTest::newRow("Up, rows 2 and 5 selected") << "Button1" << Rows { 2, 5 } << "ACBDEF" << Rows { 1, 5 };
+        QTest::newRow("Down, rows 1 and 3 selected") << "Button2" << Rows { 1, 3 } << "ACBDEF" << Rows { 2, 3 };
+        QTest::newRow("Top, several selected") << "Button3" << Rows { 2, 4 } << "CABDEF" << Rows { 0, 4 };
+        QTest::newRow("Top on the first row") << "Button3" << Rows { 0 } << "ABCDEF" << Rows { 0 };
+        QTest::newRow("Bottom on row 1 of 6") << "Button4" << Rows { 1 } << "ACDEFB" << Rows { 5 };
+        QTest::newRow("Bottom, rows 0 and 3 selected") << "Button4" << Rows { 0, 3 } << "BCDEFA" << Rows { 2, 5 };
+        QTest::newRow("Bottom on the last row") << "Button4" << Rows { 5 } << "ABCDEF" << Rows { 5 };
+        for (const char* b : { "Button1", "Button2", "Button3", "Button4" })
+            QTest::newRow(qPrintable(QStringLiteral("%1, nothing selected").arg(b)))
+                << b << Rows {} << "ABCDEF" << Rows {};
+    }
+
+    void reorderButtons()
+    {
+        QFETCH(QString, button);
+        QFETCH(Rows, selection);
+        QFETCH(QString, after);
+        QFETCH(Rows, selectedAfter);
+        fill(QStringLiteral("ABCDEF"));
+        select(selection);
+        m_form->findChild<QToolButton*>(button)->click();
+        QCOMPARE(order(), after);
+        QCOMPARE(selected(), selectedAfter);
+        QVERIFY(m_dialogs.messages.isEmpty());
+    }
+
+    void movedRowIsScrolledIntoView_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("to");
+        QTest::newRow("Top") << "Button3" << 150 << 0;
+        QTest::newRow("Bottom") << "Button4" << 3 << 199;
+        QTest::newRow("Up on the first row") << "Button1" << 0 << 0;
+        QTest::newRow("Down") << "Button2" << 120 << 121;
+    }
+
+    void movedRowIsScrolledIntoView()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, row);
+        QFETCH(int, to);
+        QList<imagelist::ImageRow> rows;
+        for (int i = 0; i < 200; ++i)
+            rows.append({ QStringLiteral("/p/%1.png").arg(i) });
+        m_form->rows().appendRows(rows);
+        select({ row });
+        m_view->scrollTo(m_form->rows().index(row == 0 ? 199 : 0, 0));
+        m_form->findChild<QToolButton*>(button)->click();
+        QCOMPARE(m_form->rows().rows()[to].path, QStringLiteral("/p/%1.png").arg(row));
+        QTRY_VERIFY(rowVisible(to));
+    }
+
+    void dragReorder_data()
+    {
+        QTest::addColumn<Rows>("selection");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("two rows below the last") << Rows { 1, 3 } << -1 << "ACEFBD";
+        QTest::newRow("a row onto itself") << Rows { 2 } << 2 << "ABCDEF";
+        QTest::newRow("nothing selected") << Rows {} << 1 << "ABCDEF";
+        QTest::newRow("block before an earlier row") << Rows { 4, 5 } << 1 << "AEFBCD";
+        QTest::newRow("onto a dragged row with more after it") << Rows { 1, 2, 4 } << 2 << "ABCEDF";
+    }
+
+    void dragReorder()
+    {
+        QFETCH(Rows, selection);
+        QFETCH(int, target);
+        QFETCH(QString, after);
+        fill(QStringLiteral("ABCDEF"));
+        select(selection);
+        std::unique_ptr<QMimeData> mime(m_view->rowsMimeData());
+        dropOnList(mime.get(), target);
+        QCOMPARE(order(), after);
+        QVERIFY(selected().isEmpty());
+    }
+
+    void dragFromElsewhereIsRefused()
+    {
+        fill(QStringLiteral("ABCDEF"));
+        select({ 0 });
+        QMimeData mime;
+        mime.setData(imagelist::ImageRowsModel::RowsMimeType, "another list");
+        dropOnList(&mime, 3);
+        QCOMPARE(order(), QStringLiteral("ABCDEF"));
+        QCOMPARE(selected(), Rows { 0 });
+    }
+
+    void filesDroppedOnTheListAreAdded()
+    {
+        QTemporaryDir dir;
+        const QString image = dir.filePath(QStringLiteral("new.png"));
+        QVERIFY(test::writeFile(image, test::qtImage({ 3, 2 }, "png")));
+        fill(QStringLiteral("AB"));
+        QMimeData mime;
+        mime.setUrls({ QUrl::fromLocalFile(image) });
+        dropOnList(&mime, 0);
+        QCOMPARE(m_form->rows().rowCount(), 3);
+        QCOMPARE(m_form->rows().rows().last().path, image);
+    }
+
+    void openAndShow_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<Rows>("selection");
+        QTest::addColumn<QStringList>("paths");
+        QTest::newRow("Open, three rows") << "Open1" << "openFile" << Rows { 4, 0, 2 }
+                                          << QStringList { "/p/A.png", "/p/C.png", "/p/E.png" };
+        QTest::newRow("Open, nothing") << "Open1" << "openFile" << Rows {} << QStringList {};
+        QTest::newRow("Show in Explorer, three rows") << "OpenwithExplorer1" << "showInFileManager" << Rows { 1, 3, 5 }
+                                                      << QStringList { "/p/B.png", "/p/D.png", "/p/F.png" };
+        QTest::newRow("Show in Explorer, nothing") << "OpenwithExplorer1" << "showInFileManager" << Rows {}
+                                                   << QStringList {};
+    }
+
+    void openAndShow()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, operation);
+        QFETCH(Rows, selection);
+        QFETCH(QStringList, paths);
+        fill(QStringLiteral("ABCDEF"));
+        select(selection);
+        for (bool refuse : { false, true }) {
+            m_shell.calls.clear();
+            m_shell.refuse = refuse; // a refusal is not reported and does not stop the others
+            command(item.toLatin1().constData());
+            QList<QPair<QString, QString>> expected;
+            for (const QString& p : paths)
+                expected.append({ operation, p });
+            QCOMPARE(m_shell.calls, expected);
+        }
+        QVERIFY(m_dialogs.messages.isEmpty());
+        QCOMPARE(order(), QStringLiteral("ABCDEF"));
+    }
+
+    void deleteRows_data()
+    {
+        QTest::addColumn<Rows>("selection");
+        QTest::addColumn<bool>("key");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("two rows") << Rows { 1, 3 } << false << "ACEF";
+        QTest::newRow("nothing selected") << Rows {} << false << "ABCDEF";
+        QTest::newRow("every row") << Rows { 0, 1, 2, 3, 4, 5 } << false << "";
+        QTest::newRow("Delete key") << Rows { 0, 5 } << true << "BCDE";
+    }
+
+    void deleteRows()
+    {
+        QFETCH(Rows, selection);
+        QFETCH(bool, key);
+        QFETCH(QString, after);
+        fill(QStringLiteral("ABCDEF"));
+        select(selection);
+        if (key) {
+            m_view->setFocus();
+            QTest::keyClick(m_view, Qt::Key_Delete);
+        } else {
+            command("Delete1");
+        }
+        QCOMPARE(order(), after);
+        QVERIFY(m_dialogs.messages.isEmpty());
+    }
+};
+
+MIREVO_APP_TEST_MAIN(TestEditList)
+#include "tst_editlist.moc"
