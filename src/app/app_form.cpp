@@ -282,7 +282,8 @@ void TAppForm::createCentralArea()
     connect(removeAll, &QAction::triggered, this, guarded([this] { DeleteAll1Click(); }));
     connect(ListView1, &QWidget::customContextMenuRequested, this,
         [this](const QPoint& pos) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(pos)); });
-    connect(ListView1, &ImageListView::rowsDropped, this, [this](int row) { guarded([this, row] { ListView1DragDrop(row); })(); });
+    connect(ListView1, &ImageListView::rowsDropped, this,
+        [this](int row) { guarded([this, row] { ListView1DragDrop(row); })(); });
 
     Panel4 = new QWidget(central);
     Panel4->setObjectName(QStringLiteral("Panel4"));
@@ -506,8 +507,7 @@ void TAppForm::showRow(int row)
 void TAppForm::ExchangeRows(int a, int b)
 {
     m_rows->exchangeRows(a, b);
-    ListView1->selectionModel()->select(
-        m_rows->index(a, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    ListView1->selectionModel()->select(m_rows->index(a, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
     showRow(b);
 }
 

@@ -12,8 +12,7 @@ namespace mirevo::app {
 ImageListView::ImageListView(QWidget* parent)
     : QTableView(parent)
     // Names this list in this process, so that a drag from another copy of the program is not taken.
-    , m_token(QByteArray::number(QCoreApplication::applicationPid()) + ':'
-          + QByteArray::number(quintptr(this), 16))
+    , m_token(QByteArray::number(QCoreApplication::applicationPid()) + ':' + QByteArray::number(quintptr(this), 16))
 {
     setDragEnabled(true);
     setAcceptDrops(true);

@@ -34,8 +34,8 @@ public:
     static inline const QString RowsMimeType = QStringLiteral("application/x-mirevo-rows");
     QStringList mimeTypes() const override { return { RowsMimeType }; }
     Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
-    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
-        const QModelIndex& parent) const override;
+    bool canDropMimeData(
+        const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent) const override;
 
     const QList<ImageRow>& rows() const { return m_rows; }
     void appendRows(const QList<ImageRow>& rows);

@@ -69,8 +69,8 @@ private:
     void dropOnList(QMimeData* mime, int row)
     {
         const QRect last = m_view->visualRect(m_form->rows().index(m_form->rows().rowCount() - 1, 0));
-        const QPoint at = row >= 0 ? m_view->visualRect(m_form->rows().index(row, 0)).center()
-                                   : QPoint(20, last.bottom() + 20);
+        const QPoint at
+            = row >= 0 ? m_view->visualRect(m_form->rows().index(row, 0)).center() : QPoint(20, last.bottom() + 20);
         QVERIFY(m_view->viewport()->rect().contains(at));
         QDragEnterEvent enter(at, Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(m_view->viewport(), &enter);
@@ -213,13 +213,16 @@ private slots:
         QTest::addColumn<QString>("operation");
         QTest::addColumn<Rows>("selection");
         QTest::addColumn<QStringList>("paths");
-        QTest::newRow("Open, three rows") << "Open1" << "openFile" << Rows { 4, 0, 2 }
-                                          << QStringList { "/p/A.png", "/p/C.png", "/p/E.png" };
-        QTest::newRow("Open, nothing") << "Open1" << "openFile" << Rows {} << QStringList {};
-        QTest::newRow("Show in Explorer, three rows") << "OpenwithExplorer1" << "showInFileManager" << Rows { 1, 3, 5 }
-                                                      << QStringList { "/p/B.png", "/p/D.png", "/p/F.png" };
-        QTest::newRow("Show in Explorer, nothing") << "OpenwithExplorer1" << "showInFileManager" << Rows {}
-                                                   << QStringList {};
+        QTest::newRow("Open, three rows")
+            << "Open1"
+            << "openFile" << Rows { 4, 0, 2 } << QStringList { "/p/A.png", "/p/C.png", "/p/E.png" };
+        QTest::newRow("Open, nothing") << "Open1"
+                                       << "openFile" << Rows {} << QStringList {};
+        QTest::newRow("Show in Explorer, three rows")
+            << "OpenwithExplorer1"
+            << "showInFileManager" << Rows { 1, 3, 5 } << QStringList { "/p/B.png", "/p/D.png", "/p/F.png" };
+        QTest::newRow("Show in Explorer, nothing") << "OpenwithExplorer1"
+                                                   << "showInFileManager" << Rows {} << QStringList {};
     }
 
     void openAndShow()

@@ -305,7 +305,7 @@ private slots:
     void contextMenu()
     {
         QCOMPARE(menuItems(child<QMenu>("PopupMenu1")),
-            QStringList({ "Open", "Show in Explorer", "-", "Delete", "Delete All" }));
+            QStringList({ "Open", "Show in Explorer", "-", "Delete [Del]", "Delete All" }));
     }
 
     void clearEmptiesTheList_data()

@@ -93,10 +93,9 @@ private slots:
         QTest::newRow("two rows before the first") << "ABCDEF" << QList<int> { 2, 5 } << 0 << "CFABDE";
         QTest::newRow("block before a row in between") << "ABCDEF" << QList<int> { 0, 5 } << 3 << "BCAFDE";
         QTest::newRow("a row dropped on itself") << "ABCDEF" << QList<int> { 2 } << 2 << "ABCDEF";
-        QTest::newRow("target dragged, more dragged after it") << "ABCDEF" << QList<int> { 1, 2, 4 } << 2
-                                                               << "ABCEDF";
-        QTest::newRow("target dragged, last non-dragged before it") << "ABCDEF" << QList<int> { 0, 4, 5 } << 4
-                                                                    << "BCDAEF";
+        QTest::newRow("target dragged, more dragged after it") << "ABCDEF" << QList<int> { 1, 2, 4 } << 2 << "ABCEDF";
+        QTest::newRow("target dragged, last non-dragged before it")
+            << "ABCDEF" << QList<int> { 0, 4, 5 } << 4 << "BCDAEF";
         QTest::newRow("every row dragged") << "ABC" << QList<int> { 0, 1, 2 } << 1 << "ABC";
         QTest::newRow("nothing dragged") << "ABC" << QList<int> {} << 0 << "ABC";
     }
