@@ -1,0 +1,21 @@
+#pragma once
+
+#include "gallery_settings.h"
+#include "page_paths.h"
+
+#include <QStringList>
+
+namespace mirevo::page {
+
+// The lines of the gallery page for the images at `imagePaths`, in order, to be saved at `pagePath`.
+QStringList BuildGalleryPage(const QStringList& imagePaths, const TGallerySettings& settings, const QString& pagePath,
+    const QString& cdnHost, PathStyle style = nativePathStyle());
+
+// The page file's bytes: UTF-8 without byte-order mark, every line ended by CR LF.
+QByteArray pageBytes(const QStringList& lines);
+
+// Replaces the file at `pagePath` with `bytes` only once all of them are written; an existing page survives a
+// failure untouched. Throws platform::Error "Cannot create file "<path>". <reason>".
+void writeGalleryPage(const QString& pagePath, const QByteArray& bytes);
+
+} // namespace mirevo::page
