@@ -2,6 +2,9 @@
 
 #include "error_report.h"
 #include "image_list_view.h"
+#include "page/colors.h"
+#include "page/gallery_page.h"
+#include "settings_widgets.h"
 #include "imagelist/folder_scan.h"
 #include "imagelist/image_adder.h"
 #include "imagelist/image_file.h"
@@ -22,7 +25,11 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QButtonGroup>
+#include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -103,6 +110,14 @@ void TAppForm::FormCreate(const QString& exePath)
         return;
     }
     setWindowTitle(versioninfo::AppCaption());
+    applySettingsDefaults();
+}
+
+void TAppForm::applySettingsDefaults()
+{
+    Edit5Change();
+    Edit6->setText(QStringLiteral("My Gallery"));
+    Edit7->setText(page::defaultFooterText(QString::fromLatin1(versioninfo::SiteHost), versioninfo::AppProduct()));
 }
 
 void TAppForm::createActions()
@@ -223,6 +238,7 @@ void TAppForm::createToolBar()
     connect(Action1, &QAction::triggered, ToolButton1, &QToolButton::click);
     connect(Action2, &QAction::triggered, ToolButton2, &QToolButton::click);
     connect(ToolButton3, &QToolButton::clicked, this, guarded([this] { ToolButton3Click(); }));
+    connect(ToolButton4, &QToolButton::clicked, this, guarded([this] { ToolButton4Click(); }));
     connect(ToolButton5, &QToolButton::clicked, SendFeedback1, &QAction::trigger);
     connect(ToolButton6, &QToolButton::clicked, About1, &QAction::trigger);
     connect(ToolButton7, &QToolButton::clicked, this, guarded([this] { ToolButton7Click(); }));
@@ -327,8 +343,90 @@ void TAppForm::createCentralArea()
     Panel3->setFixedHeight(144);
     Panel3->hide();
     layout->addWidget(Panel3);
+    createSettingsPanel();
 
     setCentralWidget(central);
+}
+
+void TAppForm::createSettingsPanel()
+{
+    auto* grid = new QGridLayout(Panel3);
+    grid->setContentsMargins(6, 0, 6, 4);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(3);
+    auto line = [this] {
+        auto* bevel = new QFrame(Panel3);
+        bevel->setFrameShape(QFrame::HLine);
+        bevel->setFrameShadow(QFrame::Sunken);
+        return bevel;
+    };
+    auto label = [this](const QString& text, QWidget* buddy) {
+        auto* l = new QLabel(text, Panel3);
+        l->setBuddy(buddy);
+        return l;
+    };
+    auto edit = [this](const char* name, const QString& text) {
+        auto* e = new QLineEdit(text, Panel3);
+        e->setObjectName(QString::fromLatin1(name));
+        return e;
+    };
+
+    Edit1 = edit("Edit1", QStringLiteral("100px"));
+    Edit2 = edit("Edit2", QStringLiteral("100px"));
+    Edit3 = edit("Edit3", QStringLiteral("10px"));
+    Edit4 = edit("Edit4", QStringLiteral("1px solid #000000"));
+    Edit5 = edit("Edit5", QStringLiteral("#E6E6FA"));
+    Edit6 = edit("Edit6", QString());
+    Edit7 = edit("Edit7", QString());
+    SpinEdit1 = new ColumnsSpinBox(1, 999999, 5, Panel3);
+    SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
+    Shape1 = new ColorSwatch(Panel3);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+
+    grid->addWidget(line(), 0, 0, 1, 7);
+    grid->addWidget(label(tr("Thumbnail Height:"), Edit1), 1, 0);
+    grid->addWidget(Edit1, 1, 1);
+    grid->addWidget(label(tr("Columns:"), SpinEdit1), 1, 2);
+    grid->addWidget(SpinEdit1, 1, 3);
+    grid->addWidget(label(tr("Background Color:"), Edit5), 1, 4);
+    grid->addWidget(Edit5, 1, 5);
+    grid->addWidget(Shape1, 1, 6);
+    grid->addWidget(label(tr("Thumbnail Width:"), Edit2), 2, 0);
+    grid->addWidget(Edit2, 2, 1);
+    grid->addWidget(label(tr("Margin:"), Edit3), 2, 2);
+    grid->addWidget(Edit3, 2, 3);
+    grid->addWidget(label(tr("Border:"), Edit4), 2, 4);
+    grid->addWidget(Edit4, 2, 5, 1, 2);
+    grid->addWidget(line(), 3, 0, 1, 7);
+
+    auto* links = new QHBoxLayout;
+    links->setSpacing(12);
+    auto* group = new QButtonGroup(Panel3);
+    QRadioButton** radios[] = { &RadioButton1, &RadioButton2, &RadioButton3, &RadioButton4 };
+    const QString captions[] = { tr("No Link"), tr("Same Tab"), tr("New Tab"), tr("Popup") };
+    for (int i = 0; i < 4; ++i) {
+        *radios[i] = new QRadioButton(captions[i], Panel3);
+        (*radios[i])->setObjectName(QStringLiteral("RadioButton%1").arg(i + 1));
+        group->addButton(*radios[i]);
+        links->addWidget(*radios[i]);
+    }
+    links->addStretch(1);
+    RadioButton4->setChecked(true);
+    grid->addWidget(label(tr("Image Links:"), RadioButton1), 4, 0);
+    grid->addLayout(links, 4, 1, 1, 6);
+    grid->addWidget(label(tr("Header Text:"), Edit6), 5, 0);
+    grid->addWidget(Edit6, 5, 1, 1, 6);
+    grid->addWidget(label(tr("Footer Text:"), Edit7), 6, 0);
+    grid->addWidget(Edit7, 6, 1, 1, 6);
+    grid->setRowStretch(7, 1);
+
+    QWidget* order[] = { Edit1, SpinEdit1, Edit5, Edit2, Edit3, Edit4, Edit6, Edit7, RadioButton1, RadioButton2,
+        RadioButton3, RadioButton4 };
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+
+    connect(Edit5, &QLineEdit::textChanged, this, guarded([this] { Edit5Change(); }));
+    connect(Shape1, &ColorSwatch::pressed, this, guarded([this] { Shape1MouseDown(); }));
 }
 
 void TAppForm::createStatusBar()
@@ -605,7 +703,95 @@ void TAppForm::Help1Execute()
 
 void TAppForm::ToolButton3Click()
 {
+    // The reorder row stays between the list and the panel: the layout keeps that order.
     Panel3->setVisible(!Panel3->isVisible());
+}
+
+namespace {
+
+QColor toQColor(quint32 bgr)
+{
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+} // namespace
+
+void TAppForm::Edit5Change()
+{
+    if (const auto color = page::HtmlToColor(Edit5->text()))
+        Shape1->setColor(toQColor(*color));
+}
+
+void TAppForm::Shape1MouseDown()
+{
+    if (const auto color = page::HtmlToColor(Edit5->text()))
+        m_colorDialogColor = toQColor(*color);
+    const auto chosen = m_dialogs.chooseColor(this, m_colorDialogColor);
+    if (!chosen)
+        return;
+    m_colorDialogColor = *chosen;
+    Edit5->setText(page::ColorToHtml(quint32(chosen->red()) | quint32(chosen->green()) << 8
+        | quint32(chosen->blue()) << 16));
+}
+
+page::TGallerySettings TAppForm::gallerySettings() const
+{
+    page::TGallerySettings s;
+    s.ThumbnailHeight = Edit1->text();
+    s.ThumbnailWidth = Edit2->text();
+    s.Columns = SpinEdit1->value();
+    s.BackgroundColor = Edit5->text();
+    s.Border = Edit4->text();
+    s.Margin = Edit3->text();
+    s.HeaderText = Edit6->text();
+    s.FooterText = Edit7->text();
+    s.LinkMode = RadioButton1->isChecked() ? page::TLinkMode::NoLink
+        : RadioButton2->isChecked()        ? page::TLinkMode::SameTab
+        : RadioButton3->isChecked()        ? page::TLinkMode::NewTab
+                                           : page::TLinkMode::Popup;
+    return s;
+}
+
+void TAppForm::ToolButton4Click()
+{
+    const QList<imagelist::ImageRow>& rows = m_rows->rows();
+    if (rows.isEmpty()) {
+        m_dialogs.showMessage(this, tr("WARNING"), tr("No image added!"), platform::MessageIcon::Warning);
+        return;
+    }
+    QStringList paths;
+    paths.reserve(rows.size());
+    bool tiff = false;
+    for (const imagelist::ImageRow& row : rows) {
+        paths.append(row.path);
+        const QString extension = row.path.mid(row.path.lastIndexOf(u'.')).toLower();
+        tiff = tiff || extension == u".tif" || extension == u".tiff";
+    }
+    if (tiff) {
+        m_dialogs.showMessage(this, tr("WARNING"),
+            tr("Modern browsers like Chrome and Firefox no longer support displaying TIFF images!"),
+            platform::MessageIcon::Warning);
+    }
+
+    platform::SaveFileRequest request;
+    request.filters = { { tr("HTML"), QStringLiteral("*.html") } };
+    request.defaultSuffix = QStringLiteral("html");
+    request.startFolder = m_lastPagePath;
+    request.confirmOverwrite = true;
+    const QString chosen = m_dialogs.saveFile(this, request);
+    if (chosen.isEmpty())
+        return;
+    m_lastPagePath = chosen;
+    const QString pagePath = QDir::toNativeSeparators(chosen);
+
+    const QStringList lines
+        = page::BuildGalleryPage(paths, gallerySettings(), pagePath, QString::fromLatin1(versioninfo::CdnHost));
+    page::writeGalleryPage(pagePath, page::pageBytes(lines));
+    try {
+        m_shell.openFile(pagePath);
+    } catch (const std::exception&) {
+        // Without a browser for the page there is nothing to open it with; the page is written all the same.
+    }
 }
 
 void TAppForm::ToolButton7Click()

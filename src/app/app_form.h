@@ -1,12 +1,16 @@
 #pragma once
 
+#include "page/gallery_settings.h"
+
 #include <QMainWindow>
 #include <exception>
 
 class QAction;
 class QLabel;
 class QMenu;
+class QLineEdit;
 class QProgressBar;
+class QRadioButton;
 class QTimer;
 class QToolButton;
 
@@ -21,6 +25,8 @@ class ImageRowsModel;
 
 namespace mirevo::app {
 
+class ColorSwatch;
+class ColumnsSpinBox;
 class ImageListView;
 
 // The main window: image list, tool bar, reorder row, settings panel and status bar.
@@ -39,10 +45,16 @@ public:
     // Appends every image of the folder tree `klasor`.
     void KlasorYukle(const QString& klasor);
 
+    // The layout values of the moment, as the settings panel holds them.
+    page::TGallerySettings gallerySettings() const;
+
     QStringList FoundFiles; // the latest folder scan
     QString LastFolder; // where the folder dialog opens
 
 public slots:
+    void ToolButton4Click();
+    void Shape1MouseDown();
+    void Edit5Change();
     void Button1Click();
     void Button2Click();
     void Button3Click();
@@ -73,6 +85,8 @@ private:
     void createToolBar();
     void createCentralArea();
     void createStatusBar();
+    void createSettingsPanel();
+    void applySettingsDefaults();
     QToolButton* addToolButton(
         const QString& name, const QString& caption, const QString& hint, bool tooltip, const QString& picture);
 
@@ -126,6 +140,22 @@ private:
     QLabel* m_statusPanel = nullptr;
     QProgressBar* m_loadProgress = nullptr;
     QMenu* PopupMenu1 = nullptr;
+
+    QLineEdit* Edit1 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QLineEdit* Edit3 = nullptr;
+    QLineEdit* Edit4 = nullptr;
+    QLineEdit* Edit5 = nullptr;
+    QLineEdit* Edit6 = nullptr;
+    QLineEdit* Edit7 = nullptr;
+    ColumnsSpinBox* SpinEdit1 = nullptr;
+    ColorSwatch* Shape1 = nullptr;
+    QRadioButton* RadioButton1 = nullptr;
+    QRadioButton* RadioButton2 = nullptr;
+    QRadioButton* RadioButton3 = nullptr;
+    QRadioButton* RadioButton4 = nullptr;
+    QColor m_colorDialogColor = Qt::black; // the colour dialog opens with the colour it was last given
+    QString m_lastPagePath; // the save dialog starts from the name chosen last
     QTimer* TimerChecker = nullptr;
 };
 
