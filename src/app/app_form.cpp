@@ -2,38 +2,38 @@
 
 #include "error_report.h"
 #include "image_list_view.h"
-#include "page/colors.h"
-#include "page/gallery_page.h"
-#include "settings_widgets.h"
 #include "imagelist/folder_scan.h"
 #include "imagelist/image_adder.h"
 #include "imagelist/image_file.h"
 #include "imagelist/image_rows_model.h"
+#include "page/colors.h"
+#include "page/gallery_page.h"
 #include "page/product_slug.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/shell.h"
 #include "platform/startup.h"
+#include "settings_widgets.h"
 #include "versioninfo/hosts.h"
 #include "versioninfo/identity.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QButtonGroup>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRadioButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
@@ -730,8 +730,8 @@ void TAppForm::Shape1MouseDown()
     if (!chosen)
         return;
     m_colorDialogColor = *chosen;
-    Edit5->setText(page::ColorToHtml(quint32(chosen->red()) | quint32(chosen->green()) << 8
-        | quint32(chosen->blue()) << 16));
+    Edit5->setText(
+        page::ColorToHtml(quint32(chosen->red()) | quint32(chosen->green()) << 8 | quint32(chosen->blue()) << 16));
 }
 
 page::TGallerySettings TAppForm::gallerySettings() const

@@ -78,8 +78,8 @@ QStringList BuildGalleryPage(const QStringList& imagePaths, const TGallerySettin
     int count = 0;
     for (const QString& path : imagePaths) {
         const QString url = ImageUrl(path, pageFolder, pageDrive, style);
-        const QString image = QStringLiteral("<img src=\"") + url + QStringLiteral("\" alt=\"") + AltText(path, style)
-            + style_;
+        const QString image
+            = QStringLiteral("<img src=\"") + url + QStringLiteral("\" alt=\"") + AltText(path, style) + style_;
         switch (settings.LinkMode) {
         case TLinkMode::NoLink:
             row += image;

@@ -20,8 +20,8 @@ TGallerySettings defaults()
     return settings;
 }
 
-const QString Style = QStringLiteral(
-    " style=\"height: 100px; width: 100px; margin: 10px; border: 1px solid #000000\">");
+const QString Style
+    = QStringLiteral(" style=\"height: 100px; width: 100px; margin: 10px; border: 1px solid #000000\">");
 
 QStringList popupScript()
 {
@@ -117,8 +117,8 @@ private slots:
             "</body>",
             "</html>",
         };
-        QCOMPARE(
-            BuildGalleryPage(WorkedExampleImages, settings, "C:\\Web\\gallery.html", Cdn, PathStyle::Windows), expected);
+        QCOMPARE(BuildGalleryPage(WorkedExampleImages, settings, "C:\\Web\\gallery.html", Cdn, PathStyle::Windows),
+            expected);
     }
 
     void linkModes_data()
@@ -204,35 +204,69 @@ private slots:
         QTest::addColumn<QString>("url");
         const auto W = PathStyle::Windows;
         const auto P = PathStyle::Posix;
-        QTest::newRow("W: in the page folder") << W << "C:\\Web\\g.html" << "C:\\Web\\beach.jpg" << "beach.jpg";
-        QTest::newRow("W: below") << W << "C:\\Web\\g.html" << "C:\\Web\\Trip\\Day 1\\a.jpg" << "Trip/Day%201/a.jpg";
-        QTest::newRow("W: sibling folder") << W << "C:\\Web\\g.html" << "C:\\Other\\x.jpg" << "../Other/x.jpg";
-        QTest::newRow("W: two levels up") << W << "C:\\a\\b\\g.html" << "C:\\x.jpg" << "../../x.jpg";
-        QTest::newRow("W: page at the root") << W << "C:\\g.html" << "C:\\Pics\\x.jpg" << "Pics/x.jpg";
-        QTest::newRow("W: folder names differ in case") << W << "C:\\Web\\g.html" << "C:\\WEB\\x.jpg" << "x.jpg";
-        QTest::newRow("W: lower-case drive of the page") << W << "c:\\Web\\g.html" << "C:\\Web\\x.jpg"
-                                                        << "file://C:/Web/x.jpg";
-        QTest::newRow("W: other drive") << W << "C:\\Web\\g.html" << "D:\\Photos\\sunset.png"
+        QTest::newRow("W: in the page folder") << W << "C:\\Web\\g.html"
+                                               << "C:\\Web\\beach.jpg"
+                                               << "beach.jpg";
+        QTest::newRow("W: below") << W << "C:\\Web\\g.html"
+                                  << "C:\\Web\\Trip\\Day 1\\a.jpg"
+                                  << "Trip/Day%201/a.jpg";
+        QTest::newRow("W: sibling folder") << W << "C:\\Web\\g.html"
+                                           << "C:\\Other\\x.jpg"
+                                           << "../Other/x.jpg";
+        QTest::newRow("W: two levels up") << W << "C:\\a\\b\\g.html"
+                                          << "C:\\x.jpg"
+                                          << "../../x.jpg";
+        QTest::newRow("W: page at the root") << W << "C:\\g.html"
+                                             << "C:\\Pics\\x.jpg"
+                                             << "Pics/x.jpg";
+        QTest::newRow("W: folder names differ in case") << W << "C:\\Web\\g.html"
+                                                        << "C:\\WEB\\x.jpg"
+                                                        << "x.jpg";
+        QTest::newRow("W: lower-case drive of the page") << W << "c:\\Web\\g.html"
+                                                         << "C:\\Web\\x.jpg"
+                                                         << "file://C:/Web/x.jpg";
+        QTest::newRow("W: other drive") << W << "C:\\Web\\g.html"
+                                        << "D:\\Photos\\sunset.png"
                                         << "file://D:/Photos/sunset.png";
-        QTest::newRow("W: same share") << W << "\\\\srv\\share\\web\\g.html" << "\\\\srv\\share\\pics\\a b.jpg"
+        QTest::newRow("W: same share") << W << "\\\\srv\\share\\web\\g.html"
+                                       << "\\\\srv\\share\\pics\\a b.jpg"
                                        << "../pics/a%20b.jpg";
-        QTest::newRow("W: other share") << W << "\\\\srv\\share\\g.html" << "\\\\srv\\other\\a.jpg"
+        QTest::newRow("W: other share") << W << "\\\\srv\\share\\g.html"
+                                        << "\\\\srv\\other\\a.jpg"
                                         << "file:////srv/other/a.jpg";
-        QTest::newRow("W: share and drive") << W << "C:\\g.html" << "\\\\srv\\share\\a.jpg"
+        QTest::newRow("W: share and drive") << W << "C:\\g.html"
+                                            << "\\\\srv\\share\\a.jpg"
                                             << "file:////srv/share/a.jpg";
         const QString deep = "C:\\" + QString(260, u'd') + "\\x.jpg";
-        QTest::newRow("W: too long for a relative path") << W << "C:\\Web\\g.html" << deep
-                                                         << "file://C:/" + QString(260, u'd') + "/x.jpg";
-        QTest::newRow("W: escapes") << W << "C:\\Web\\g.html" << "C:\\Web\\#1 50% é.jpg" << "%231%2050%25%20%C3%A9.jpg";
-        QTest::newRow("P: in the page folder") << P << "/home/u/web/g.html" << "/home/u/web/beach.jpg" << "beach.jpg";
-        QTest::newRow("P: below") << P << "/home/u/web/g.html" << "/home/u/web/Trip/b 1.jpg" << "Trip/b%201.jpg";
-        QTest::newRow("P: sibling folder") << P << "/home/u/web/g.html" << "/home/u/pics/x.jpg" << "../pics/x.jpg";
-        QTest::newRow("P: from the root") << P << "/g.html" << "/home/x.jpg" << "home/x.jpg";
-        QTest::newRow("P: to the top") << P << "/a/b/g.html" << "/x.jpg" << "../../x.jpg";
-        QTest::newRow("P: case matters") << P << "/Web/g.html" << "/web/x.jpg" << "../web/x.jpg";
-        QTest::newRow("P: backslash and quote in a name") << P << "/w/g.html" << "/w/a\\b\"c<d>.png"
+        QTest::newRow("W: too long for a relative path")
+            << W << "C:\\Web\\g.html" << deep << "file://C:/" + QString(260, u'd') + "/x.jpg";
+        QTest::newRow("W: escapes") << W << "C:\\Web\\g.html"
+                                    << "C:\\Web\\#1 50% é.jpg"
+                                    << "%231%2050%25%20%C3%A9.jpg";
+        QTest::newRow("P: in the page folder") << P << "/home/u/web/g.html"
+                                               << "/home/u/web/beach.jpg"
+                                               << "beach.jpg";
+        QTest::newRow("P: below") << P << "/home/u/web/g.html"
+                                  << "/home/u/web/Trip/b 1.jpg"
+                                  << "Trip/b%201.jpg";
+        QTest::newRow("P: sibling folder") << P << "/home/u/web/g.html"
+                                           << "/home/u/pics/x.jpg"
+                                           << "../pics/x.jpg";
+        QTest::newRow("P: from the root") << P << "/g.html"
+                                          << "/home/x.jpg"
+                                          << "home/x.jpg";
+        QTest::newRow("P: to the top") << P << "/a/b/g.html"
+                                       << "/x.jpg"
+                                       << "../../x.jpg";
+        QTest::newRow("P: case matters") << P << "/Web/g.html"
+                                         << "/web/x.jpg"
+                                         << "../web/x.jpg";
+        QTest::newRow("P: backslash and quote in a name") << P << "/w/g.html"
+                                                          << "/w/a\\b\"c<d>.png"
                                                           << "a%5Cb%22c%3Cd%3E.png";
-        QTest::newRow("P: relative image path") << P << "/w/g.html" << "x.png" << "file://x.png";
+        QTest::newRow("P: relative image path") << P << "/w/g.html"
+                                                << "x.png"
+                                                << "file://x.png";
     }
 
     void imageUrl()
@@ -250,12 +284,21 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("drive");
-        QTest::newRow("W: folder") << PathStyle::Windows << "C:\\Web\\g.html" << "C:\\Web" << "C:";
-        QTest::newRow("W: drive root") << PathStyle::Windows << "C:\\g.html" << "C:\\" << "C:";
-        QTest::newRow("W: share") << PathStyle::Windows << "\\\\srv\\share\\g.html" << "\\\\srv\\share"
+        QTest::newRow("W: folder") << PathStyle::Windows << "C:\\Web\\g.html"
+                                   << "C:\\Web"
+                                   << "C:";
+        QTest::newRow("W: drive root") << PathStyle::Windows << "C:\\g.html"
+                                       << "C:\\"
+                                       << "C:";
+        QTest::newRow("W: share") << PathStyle::Windows << "\\\\srv\\share\\g.html"
+                                  << "\\\\srv\\share"
                                   << "\\\\srv\\share";
-        QTest::newRow("P: folder") << PathStyle::Posix << "/home/u/g.html" << "/home/u" << "";
-        QTest::newRow("P: root") << PathStyle::Posix << "/g.html" << "/" << "";
+        QTest::newRow("P: folder") << PathStyle::Posix << "/home/u/g.html"
+                                   << "/home/u"
+                                   << "";
+        QTest::newRow("P: root") << PathStyle::Posix << "/g.html"
+                                 << "/"
+                                 << "";
     }
 
     void pageFolderAndDrive()
@@ -273,16 +316,24 @@ private slots:
         QTest::addColumn<PathStyle>("style");
         QTest::addColumn<QString>("image");
         QTest::addColumn<QString>("alt");
-        QTest::newRow("space") << PathStyle::Windows << "C:\\Web\\beach 1.jpg" << "beach 1";
-        QTest::newRow("two dots") << PathStyle::Windows << "C:\\a.b.png" << "a.b";
-        QTest::newRow("no dot") << PathStyle::Posix << "/w/README" << "README";
-        QTest::newRow("dot first") << PathStyle::Posix << "/w/.png" << "";
-        QTest::newRow("after a drive colon") << PathStyle::Windows << "C:x.png" << "x";
-        QTest::newRow("dot in a folder only") << PathStyle::Posix << "/w.d/name" << "name";
-        QTest::newRow("accents stay") << PathStyle::Posix << "/w/été.png" << "été";
+        QTest::newRow("space") << PathStyle::Windows << "C:\\Web\\beach 1.jpg"
+                               << "beach 1";
+        QTest::newRow("two dots") << PathStyle::Windows << "C:\\a.b.png"
+                                  << "a.b";
+        QTest::newRow("no dot") << PathStyle::Posix << "/w/README"
+                                << "README";
+        QTest::newRow("dot first") << PathStyle::Posix << "/w/.png"
+                                   << "";
+        QTest::newRow("after a drive colon") << PathStyle::Windows << "C:x.png"
+                                             << "x";
+        QTest::newRow("dot in a folder only") << PathStyle::Posix << "/w.d/name"
+                                              << "name";
+        QTest::newRow("accents stay") << PathStyle::Posix << "/w/été.png"
+                                      << "été";
         QTest::newRow("markup is escaped") << PathStyle::Posix << "/w/\"><img src=x onerror=alert(1)>.png"
                                            << "&quot;&gt;&lt;img src=x onerror=alert(1)&gt;";
-        QTest::newRow("ampersand") << PathStyle::Posix << "/w/a&b.png" << "a&amp;b";
+        QTest::newRow("ampersand") << PathStyle::Posix << "/w/a&b.png"
+                                   << "a&amp;b";
     }
 
     void altText()
@@ -297,16 +348,23 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("encoded");
-        QTest::newRow("space") << " " << "%20";
-        QTest::newRow("the fourteen") << "*<>#%\"{}|\\^[]`" << "%2A%3C%3E%23%25%22%7B%7D%7C%5C%5E%5B%5D%60";
-        QTest::newRow("kept punctuation") << "/:.-_~!$&'()+,;=?@" << "/:.-_~!$&'()+,;=?@";
-        QTest::newRow("letters and digits") << "AZaz09" << "AZaz09";
+        QTest::newRow("space") << " "
+                               << "%20";
+        QTest::newRow("the fourteen") << "*<>#%\"{}|\\^[]`"
+                                      << "%2A%3C%3E%23%25%22%7B%7D%7C%5C%5E%5B%5D%60";
+        QTest::newRow("kept punctuation") << "/:.-_~!$&'()+,;=?@"
+                                          << "/:.-_~!$&'()+,;=?@";
+        QTest::newRow("letters and digits") << "AZaz09"
+                                            << "AZaz09";
         QTest::newRow("control characters") << QString("\x01\t\n\x1f") << "%01%09%0A%1F";
         QTest::newRow("code 127 stays") << QString(QChar(127)) << QString(QChar(127));
-        QTest::newRow("e acute") << "é" << "%C3%A9";
-        QTest::newRow("CJK") << "写真" << "%E5%86%99%E7%9C%9F";
+        QTest::newRow("e acute") << "é"
+                                 << "%C3%A9";
+        QTest::newRow("CJK") << "写真"
+                             << "%E5%86%99%E7%9C%9F";
         QTest::newRow("surrogate pair") << QString::fromUcs4(U"\U0001F600") << "%F0%9F%98%80";
-        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + "a" << "%EF%BF%BDa";
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + "a"
+                                        << "%EF%BF%BDa";
     }
 
     void percentEncode()
@@ -350,7 +408,8 @@ private slots:
     void defaultFooter()
     {
         QCOMPARE(defaultFooterText(QString::fromLatin1(mirevo::versioninfo::SiteHost), QStringLiteral("My Gallery")),
-            QStringLiteral("Generated using <a href=\"http://www.zelmora.example/software/my-gallery/\">My Gallery</a>"));
+            QStringLiteral(
+                "Generated using <a href=\"http://www.zelmora.example/software/my-gallery/\">My Gallery</a>"));
         QCOMPARE(ProductSlug(QStringLiteral("Ça Va ÉTÉ")), QStringLiteral("Ça-va-ÉtÉ"));
     }
 };

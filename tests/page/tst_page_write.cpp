@@ -43,7 +43,10 @@ class TestPageWrite : public QObject {
     QTemporaryDir m_dir;
     const QByteArray m_old = "<html>the old page</html>\r\n";
 
-    QStringList entries(const QString& folder) { return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+    QStringList entries(const QString& folder)
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
 
 private slots:
     void writesTheBytes()
@@ -80,9 +83,12 @@ private slots:
     {
         QTest::addColumn<QString>("relativePath");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("missing folder") << "missing/page.html" << "No such file or directory";
-        QTest::newRow("folder is a file") << "plain.txt/page.html" << "Not a directory";
-        QTest::newRow("target is a folder") << "afolder" << "";
+        QTest::newRow("missing folder") << "missing/page.html"
+                                        << "No such file or directory";
+        QTest::newRow("folder is a file") << "plain.txt/page.html"
+                                          << "Not a directory";
+        QTest::newRow("target is a folder") << "afolder"
+                                            << "";
     }
 
     void targetsThatCannotBeCreated()

@@ -1,0 +1,255 @@
+#include "app/app_form.h"
+#include "app/settings_widgets.h"
+#include "imagelist/image_rows_model.h"
+#include "page/gallery_page.h"
+#include "support/app_test_main.h"
+
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace mirevo;
+
+class TestCreate : public test::AppTest {
+    Q_OBJECT
+
+public:
+    using AppTest::AppTest;
+
+private:
+    std::unique_ptr<app::TAppForm> m_form;
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    template <typename T = QLineEdit> T* child(const char* name)
+    {
+        T* found = m_form->findChild<T*>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no %s", name);
+        return found;
+    }
+
+    QColor swatch() { return child<app::ColorSwatch>("Shape1")->color(); }
+
+    void addRows(const QStringList& paths)
+    {
+        QList<imagelist::ImageRow> rows;
+        for (const QString& p : paths)
+            rows.append({ p, 1, 1 });
+        m_form->rows().appendRows(rows);
+    }
+
+    void create() { child<QToolButton>("ToolButton4")->click(); }
+
+    QByteArray read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_dialogs = test::FakeDialogs();
+        m_shell.calls.clear();
+        m_form = std::make_unique<app::TAppForm>(m_dialogs, m_shell, QStringLiteral(MIREVO_EXECUTABLE));
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    }
+
+    void cleanup()
+    {
+        m_form.reset();
+        m_dir.reset();
+    }
+
+    void defaults()
+    {
+        QCOMPARE(child("Edit1")->text(), QStringLiteral("100px"));
+        QCOMPARE(child("Edit2")->text(), QStringLiteral("100px"));
+        QCOMPARE(child("Edit3")->text(), QStringLiteral("10px"));
+        QCOMPARE(child("Edit4")->text(), QStringLiteral("1px solid #000000"));
+        QCOMPARE(child("Edit5")->text(), QStringLiteral("#E6E6FA"));
+        QCOMPARE(child("Edit6")->text(), QStringLiteral("My Gallery"));
+        QCOMPARE(child("Edit7")->text(),
+            QStringLiteral("Generated using <a href=\"http://www.zelmora.example/software/mirevo/\">Mirevo</a>"));
+        QCOMPARE(child<app::ColumnsSpinBox>("SpinEdit1")->value(), 5);
+        QVERIFY(child<QRadioButton>("RadioButton4")->isChecked());
+        QCOMPARE(swatch(), QColor(0xE6, 0xE6, 0xFA));
+        QVERIFY(!child<QWidget>("Panel3")->isVisible());
+        const page::TGallerySettings s = m_form->gallerySettings();
+        QCOMPARE(s.LinkMode, page::TLinkMode::Popup);
+        QCOMPARE(s.Columns, 5);
+    }
+
+    void withoutIdentityTheTextsStayEmpty()
+    {
+        m_form = std::make_unique<app::TAppForm>(m_dialogs, m_shell, QStringLiteral("/nonexistent"));
+        QVERIFY(child("Edit6")->text().isEmpty());
+        QVERIFY(child("Edit7")->text().isEmpty());
+        QCOMPARE(child("Edit5")->text(), QStringLiteral("#E6E6FA"));
+    }
+
+    void swatchFollowsTheText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("red") << "#FF0000" << QColor(255, 0, 0);
+        QTest::newRow("lower case") << "#00ff80" << QColor(0, 255, 128);
+        QTest::newRow("three digits") << "#FFF" << QColor(0xFF, 0x0F, 0x00);
+        QTest::newRow("empty keeps the colour") << "" << QColor(0xE6, 0xE6, 0xFA);
+        QTest::newRow("a name keeps the colour") << "green" << QColor(0xE6, 0xE6, 0xFA);
+    }
+
+    void swatchFollowsTheText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QColor, color);
+        QLineEdit* edit = child("Edit5");
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+        QCOMPARE(edit->text(), text);
+        QCOMPARE(swatch(), color);
+        QCOMPARE(m_form->gallerySettings().BackgroundColor, text);
+        QVERIFY(m_dialogs.messages.isEmpty());
+    }
+
+    void colourDialog()
+    {
+        auto* shape = child<app::ColorSwatch>("Shape1");
+        m_dialogs.colorAnswers = { QColor(255, 0, 0) };
+        QTest::mouseClick(shape, Qt::RightButton);
+        QCOMPARE(m_dialogs.colorRequests, QList<QColor> { QColor(0xE6, 0xE6, 0xFA) });
+        QCOMPARE(child("Edit5")->text(), QStringLiteral("#FF0000"));
+        QCOMPARE(swatch(), QColor(255, 0, 0));
+
+        // An unreadable text leaves the dialog at the colour it had; a cancel changes nothing.
+        child("Edit5")->setText(QStringLiteral("not a colour"));
+        QTest::mouseClick(shape, Qt::LeftButton);
+        QCOMPARE(m_dialogs.colorRequests.last(), QColor(255, 0, 0));
+        QCOMPARE(child("Edit5")->text(), QStringLiteral("not a colour"));
+        QCOMPARE(swatch(), QColor(255, 0, 0));
+    }
+
+    void columnsAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("leaveField");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("0 straight to Create") << "0" << false << 0 << "0";
+        QTest::newRow("0, field left") << "0" << true << 1 << "1";
+        QTest::newRow("too big, field left") << "1234567" << true << 999999 << "999999";
+        QTest::newRow("negative straight to Create") << "-3" << false << -3 << "-3";
+        QTest::newRow("decimal") << "2.5" << true << 1 << "2.5";
+        QTest::newRow("empty") << "" << true << 1 << "";
+        QTest::newRow("letters cannot be typed") << "7x" << false << 7 << "7";
+    }
+
+    void columnsAsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, leaveField);
+        QFETCH(int, columns);
+        QFETCH(QString, shown);
+        child<QToolButton>("ToolButton3")->click();
+        auto* spin = child<app::ColumnsSpinBox>("SpinEdit1");
+        spin->setFocus();
+        QTRY_VERIFY(spin->hasFocus());
+        spin->selectAll();
+        QTest::keyClick(spin, Qt::Key_Delete);
+        QTest::keyClicks(spin, typed);
+        if (leaveField) {
+            child("Edit1")->setFocus();
+            QTRY_VERIFY(!spin->hasFocus());
+        }
+        QCOMPARE(spin->text(), shown);
+        QCOMPARE(m_form->gallerySettings().Columns, columns);
+
+        // Pressing Create leaves the focus where it is; the page gets the number as it stands.
+        addRows({ m_dir->filePath("a.png"), m_dir->filePath("b.png") });
+        m_dialogs.saveFileAnswers = { m_dir->filePath("page.html") };
+        create();
+        const QString page = QString::fromUtf8(read(m_dir->filePath("page.html")));
+        QCOMPARE(page.count(QStringLiteral("<br>")), columns == 1 ? 2 : 0);
+    }
+
+    void createWritesAndOpensThePage()
+    {
+        const QStringList images = { m_dir->filePath("a b.png"), m_dir->filePath("sub/c.jpg") };
+        addRows(images);
+        child<QRadioButton>("RadioButton3")->click();
+        child("Edit6")->setText(QStringLiteral("<i>Header</i>"));
+        const QString page = m_dir->filePath("out.html");
+        m_dialogs.saveFileAnswers = { page };
+        create();
+
+        QCOMPARE(m_dialogs.saveFileRequests.size(), 1);
+        const auto& request = m_dialogs.saveFileRequests[0];
+        QCOMPARE(request.filters, (QList<platform::FileFilter> { { "HTML", "*.html" } }));
+        QCOMPARE(request.defaultSuffix, QStringLiteral("html"));
+        QVERIFY(request.confirmOverwrite);
+        QVERIFY(m_dialogs.messages.isEmpty());
+
+        page::TGallerySettings expected = m_form->gallerySettings();
+        QCOMPARE(expected.LinkMode, page::TLinkMode::NewTab);
+        QCOMPARE(read(page), page::pageBytes(page::BuildGalleryPage(images, expected, page, "cdnjs.cloudflare.com")));
+        QVERIFY(read(page).contains("<h1><i>Header</i></h1>"));
+        QCOMPARE(m_shell.calls, (QList<QPair<QString, QString>> { { "openFile", page } }));
+
+        // The next save starts from the name chosen last.
+        create();
+        QCOMPARE(m_dialogs.saveFileRequests[1].startFolder, page);
+    }
+
+    void emptyList()
+    {
+        create();
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        QCOMPARE(m_dialogs.messages[0].caption, QStringLiteral("WARNING"));
+        QCOMPARE(m_dialogs.messages[0].text, QStringLiteral("No image added!"));
+        QCOMPARE(m_dialogs.messages[0].icon, platform::MessageIcon::Warning);
+        QVERIFY(m_dialogs.saveFileRequests.isEmpty());
+    }
+
+    void tiffWarnsOnceAndWrites()
+    {
+        addRows({ m_dir->filePath("a.TIF"), m_dir->filePath("b.tiff"), m_dir->filePath("c.png") });
+        m_dialogs.saveFileAnswers = { m_dir->filePath("t.html") };
+        create();
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        QCOMPARE(m_dialogs.messages[0].caption, QStringLiteral("WARNING"));
+        QCOMPARE(m_dialogs.messages[0].text,
+            QStringLiteral("Modern browsers like Chrome and Firefox no longer support displaying TIFF images!"));
+        QVERIFY(read(m_dir->filePath("t.html")).contains("a.TIF"));
+    }
+
+    void cancelledSaveWritesNothing()
+    {
+        addRows({ m_dir->filePath("a.png") });
+        create();
+        QCOMPARE(m_dialogs.saveFileRequests.size(), 1);
+        QVERIFY(m_dialogs.messages.isEmpty());
+        QVERIFY(m_shell.calls.isEmpty());
+        QVERIFY(QDir(m_dir->path()).isEmpty());
+    }
+
+    void unwritableTargetIsReported()
+    {
+        addRows({ m_dir->filePath("a.png") });
+        const QString page = m_dir->filePath("missing/page.html");
+        m_dialogs.saveFileAnswers = { page };
+        create();
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        QCOMPARE(m_dialogs.messages[0].caption, QStringLiteral("Mirevo"));
+        QCOMPARE(m_dialogs.messages[0].icon, platform::MessageIcon::Error);
+        QCOMPARE(m_dialogs.messages[0].text,
+            QStringLiteral("Cannot create file \"%1\". No such file or directory.").arg(page));
+        QVERIFY(m_shell.calls.isEmpty());
+    }
+};
+
+MIREVO_APP_TEST_MAIN(TestCreate)
+#include "tst_create.moc"
