@@ -42,7 +42,8 @@ PathStyle nativePathStyle()
 QString PercentEncode(const QString& text)
 {
     static constexpr char Hex[] = "0123456789ABCDEF";
-    static constexpr char16_t Reserved[] = u"*<>#%\"{}|\\^[]`";
+    // "?" too: on Linux it may stand in a file name, and left as it is it would start the address's query.
+    static constexpr char16_t Reserved[] = u"*<>#%\"{}|\\^[]`?";
     QString encoded;
     encoded.reserve(text.size() + text.size() / 4);
     const auto escape = [&encoded](quint8 byte) {

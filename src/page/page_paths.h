@@ -11,7 +11,7 @@ enum class PathStyle { Windows, Posix };
 PathStyle nativePathStyle();
 
 // UTF-8 percent escapes, upper-case hex, for the space, control characters, code 128 and up and
-// the fourteen characters *<>#%"{}|\^[]` ; everything else stays.
+// the characters *<>#%"{}|\^[]`? ; everything else stays.
 QString PercentEncode(const QString& text);
 
 // Windows: "C:" or "\\server\share" (empty for a relative path). POSIX: empty, every absolute path being on

@@ -1,0 +1,82 @@
+// Makes image files with awkward names in and around a page folder, and gallery pages for them in every link
+// mode, written by the program's own page writer. Prints what it made as JSON for the browser test.
+//
+//   make_pages OUTPUT_DIR
+
+#include "page/gallery_page.h"
+#include "support/elf_writer.h"
+#include "support/image_fixtures.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+
+using namespace mirevo;
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_pages OUTPUT_DIR\n");
+        return 2;
+    }
+    const QDir root(QString::fromLocal8Bit(argv[1]));
+    const QString pages = root.filePath(QStringLiteral("site"));
+
+    struct Image {
+        QString path;
+        QByteArray bytes;
+    };
+    const QList<Image> images = {
+        { "site/beach 1.png", test::qtImage({ 60, 40 }, "png") },
+        { "site/#hash.jpg", test::qtImage({ 50, 50 }, "jpg") },
+        { "site/50% off.webp", test::qtImage({ 30, 20 }, "webp", 80) },
+        { "site/été.bmp", test::qtImage({ 20, 30 }, "bmp") },
+        { "site/Trip 2/写真.png", test::qtImage({ 40, 40 }, "png") },
+        { "site/Trip 2/anim.gif", test::gifImage({ 16, 16 }, 2) },
+        { "Other Folder/\"><img src=x onerror=alert(1)>.png", test::qtImage({ 10, 10 }, "png") },
+        { "Other Folder/a&b.png", test::qtImage({ 12, 12 }, "png") },
+        { "Other Folder/#?%.png", test::qtImage({ 14, 14 }, "png") },
+    };
+    QStringList paths;
+    QJsonArray names;
+    for (const Image& image : images) {
+        const QString path = root.filePath(image.path);
+        root.mkpath(QFileInfo(path).absolutePath());
+        if (!test::writeFile(path, image.bytes)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+        paths << path;
+        names << QFileInfo(path).completeBaseName();
+    }
+
+    const struct {
+        const char* name;
+        page::TLinkMode mode;
+    } modes[] = {
+        { "nolink", page::TLinkMode::NoLink },
+        { "sametab", page::TLinkMode::SameTab },
+        { "newtab", page::TLinkMode::NewTab },
+        { "popup", page::TLinkMode::Popup },
+    };
+    QJsonObject written;
+    for (const auto& m : modes) {
+        page::TGallerySettings settings;
+        settings.ThumbnailHeight = QStringLiteral("80px");
+        settings.ThumbnailWidth = QStringLiteral("120px");
+        settings.Columns = 4;
+        settings.LinkMode = m.mode;
+        settings.FooterText = QStringLiteral("Made for the browser test");
+        const QString page = pages + QStringLiteral("/%1.html").arg(QLatin1String(m.name));
+        page::writeGalleryPage(page, page::pageBytes(page::BuildGalleryPage(paths, settings, page,
+                                         QStringLiteral("cdnjs.cloudflare.com"), page::PathStyle::Posix)));
+        written.insert(QLatin1String(m.name), page);
+    }
+    const QJsonObject out { { "pages", written }, { "names", names } };
+    std::fputs(QJsonDocument(out).toJson(QJsonDocument::Compact).constData(), stdout);
+    return 0;
+}
