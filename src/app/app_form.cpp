@@ -784,9 +784,8 @@ void TAppForm::ToolButton4Click()
     m_lastPagePath = chosen;
     const QString pagePath = QDir::toNativeSeparators(chosen);
 
-    const QStringList lines
-        = page::BuildGalleryPage(paths, gallerySettings(), pagePath, QString::fromLatin1(versioninfo::CdnHost));
-    page::writeGalleryPage(pagePath, page::pageBytes(lines));
+    page::writeGalleryPage(pagePath,
+        page::buildGalleryPageBytes(paths, gallerySettings(), pagePath, QString::fromLatin1(versioninfo::CdnHost)));
     try {
         m_shell.openFile(pagePath);
     } catch (const std::exception&) {

@@ -40,76 +40,106 @@ const char* const PopupScript[] = {
 
 } // namespace
 
+QByteArray buildGalleryPageBytes(const QStringList& imagePaths, const TGallerySettings& settings,
+    const QString& pagePath, const QString& cdnHost, PathStyle style)
+{
+    // Written straight as UTF-8: a page of 100,000 images is tens of megabytes.
+    QByteArray out;
+    out.reserve(2048 + imagePaths.size() * 400);
+    const auto line = [&out](const char* text) {
+        out.append(text);
+        out.append("\r\n");
+    };
+    const auto text = [&out](QStringView value) { appendUtf8(out, value); };
+
+    const bool popup = settings.LinkMode == TLinkMode::Popup;
+    line("<!DOCTYPE html>");
+    line("<html>");
+    line("<head>");
+    line("<title>Image Gallery</title>");
+    if (popup) {
+        out.append("<script src=\"https://");
+        text(cdnHost);
+        out.append("/ajax/libs/jquery/3.7.1/jquery.min.js\" integrity=\"");
+        out.append(JqueryIntegrity);
+        line("\" crossorigin=\"anonymous\"></script>");
+        out.append("<script src=\"https://");
+        text(cdnHost);
+        out.append("/ajax/libs/magnific-popup.js/1.2.0/jquery.magnific-popup.min.js\" integrity=\"");
+        out.append(MagnificPopupIntegrity);
+        line("\" crossorigin=\"anonymous\"></script>");
+        out.append("<link rel=\"stylesheet\" href=\"https://");
+        text(cdnHost);
+        line("/ajax/libs/magnific-popup.js/1.2.0/magnific-popup.min.css\">");
+    }
+    line("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">");
+    line("</head>");
+    out.append("<body style=\"background-color: ");
+    text(settings.BackgroundColor);
+    line("\">");
+    out.append("<div style=\"text-align: center\"><h1>");
+    text(settings.HeaderText);
+    line("</h1></div>");
+    line(popup ? "<div class=\"popup-gallery\" style=\"text-align: center\">" : "<div style=\"text-align: center\">");
+
+    QByteArray imageStyle = "\" style=\"height: ";
+    appendUtf8(imageStyle, settings.ThumbnailHeight);
+    imageStyle += "; width: ";
+    appendUtf8(imageStyle, settings.ThumbnailWidth);
+    imageStyle += "; margin: ";
+    appendUtf8(imageStyle, settings.Margin);
+    imageStyle += "; border: ";
+    appendUtf8(imageStyle, settings.Border);
+    imageStyle += "\">";
+
+    const ImageAddresser addresser(PageFolder(pagePath, style), PathDrive(pagePath, style), style);
+    QByteArray url;
+    int count = 0;
+    bool rowOpen = false;
+    for (const QString& path : imagePaths) {
+        url.resize(0); // keeps its capacity
+        addresser.appendUrl(url, path);
+        rowOpen = true;
+        if (settings.LinkMode != TLinkMode::NoLink) {
+            out.append("<a href=\"");
+            out.append(url);
+            out.append(settings.LinkMode == TLinkMode::NewTab ? "\" target=\"_blank\">" : "\">");
+        }
+        out.append("<img src=\"");
+        out.append(url);
+        out.append("\" alt=\"");
+        appendAltText(out, path, style);
+        out.append(imageStyle);
+        if (settings.LinkMode != TLinkMode::NoLink)
+            out.append("</a>");
+        if (++count == settings.Columns) {
+            line("<br>");
+            count = 0;
+            rowOpen = false;
+        }
+    }
+    if (rowOpen)
+        out.append("\r\n");
+
+    line("</div>");
+    out.append("<div style=\"text-align: center\"><p>");
+    text(settings.FooterText);
+    line("</p></div>");
+    if (popup) {
+        for (const char* scriptLine : PopupScript)
+            line(scriptLine);
+    }
+    line("</body>");
+    line("</html>");
+    return out;
+}
+
 QStringList BuildGalleryPage(const QStringList& imagePaths, const TGallerySettings& settings, const QString& pagePath,
     const QString& cdnHost, PathStyle style)
 {
-    const bool popup = settings.LinkMode == TLinkMode::Popup;
-    QStringList lines = {
-        QStringLiteral("<!DOCTYPE html>"),
-        QStringLiteral("<html>"),
-        QStringLiteral("<head>"),
-        QStringLiteral("<title>Image Gallery</title>"),
-    };
-    if (popup) {
-        lines << QStringLiteral("<script src=\"https://%1/ajax/libs/jquery/3.7.1/jquery.min.js\" integrity=\"%2\" "
-                                "crossorigin=\"anonymous\"></script>")
-                     .arg(cdnHost, QLatin1String(JqueryIntegrity))
-              << QStringLiteral("<script src=\"https://%1/ajax/libs/magnific-popup.js/1.2.0/"
-                                "jquery.magnific-popup.min.js\" integrity=\"%2\" crossorigin=\"anonymous\"></script>")
-                     .arg(cdnHost, QLatin1String(MagnificPopupIntegrity))
-              << QStringLiteral("<link rel=\"stylesheet\" href=\"https://%1/ajax/libs/magnific-popup.js/1.2.0/"
-                                "magnific-popup.min.css\">")
-                     .arg(cdnHost);
-    }
-    lines << QStringLiteral("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">")
-          << QStringLiteral("</head>")
-          << QStringLiteral("<body style=\"background-color: ") + settings.BackgroundColor + QStringLiteral("\">")
-          << QStringLiteral("<div style=\"text-align: center\"><h1>") + settings.HeaderText
-            + QStringLiteral("</h1></div>")
-          << (popup ? QStringLiteral("<div class=\"popup-gallery\" style=\"text-align: center\">")
-                    : QStringLiteral("<div style=\"text-align: center\">"));
-
-    const QString style_ = QStringLiteral("\" style=\"height: ") + settings.ThumbnailHeight
-        + QStringLiteral("; width: ") + settings.ThumbnailWidth + QStringLiteral("; margin: ") + settings.Margin
-        + QStringLiteral("; border: ") + settings.Border + QStringLiteral("\">");
-    const QString pageFolder = PageFolder(pagePath, style);
-    const QString pageDrive = PathDrive(pagePath, style);
-    QString row;
-    int count = 0;
-    for (const QString& path : imagePaths) {
-        const QString url = ImageUrl(path, pageFolder, pageDrive, style);
-        const QString image
-            = QStringLiteral("<img src=\"") + url + QStringLiteral("\" alt=\"") + AltText(path, style) + style_;
-        switch (settings.LinkMode) {
-        case TLinkMode::NoLink:
-            row += image;
-            break;
-        case TLinkMode::NewTab:
-            row += QStringLiteral("<a href=\"") + url + QStringLiteral("\" target=\"_blank\">") + image
-                + QStringLiteral("</a>");
-            break;
-        case TLinkMode::SameTab:
-        case TLinkMode::Popup:
-            row += QStringLiteral("<a href=\"") + url + QStringLiteral("\">") + image + QStringLiteral("</a>");
-            break;
-        }
-        if (++count == settings.Columns) {
-            lines << row + QStringLiteral("<br>");
-            row.clear();
-            count = 0;
-        }
-    }
-    if (!row.isEmpty())
-        lines << row;
-
-    lines << QStringLiteral("</div>")
-          << QStringLiteral("<div style=\"text-align: center\"><p>") + settings.FooterText
-            + QStringLiteral("</p></div>");
-    if (popup) {
-        for (const char* line : PopupScript)
-            lines << QString::fromLatin1(line);
-    }
-    lines << QStringLiteral("</body>") << QStringLiteral("</html>");
+    QStringList lines = QString::fromUtf8(buildGalleryPageBytes(imagePaths, settings, pagePath, cdnHost, style))
+                            .split(QStringLiteral("\r\n"));
+    lines.removeLast(); // after the last line's end
     return lines;
 }
 

@@ -11,7 +11,11 @@ namespace mirevo::page {
 QStringList BuildGalleryPage(const QStringList& imagePaths, const TGallerySettings& settings, const QString& pagePath,
     const QString& cdnHost, PathStyle style = nativePathStyle());
 
-// The page file's bytes: UTF-8 without byte-order mark, every line ended by CR LF.
+// The same page as the file's bytes: UTF-8 without byte-order mark, every line ended by CR LF.
+QByteArray buildGalleryPageBytes(const QStringList& imagePaths, const TGallerySettings& settings,
+    const QString& pagePath, const QString& cdnHost, PathStyle style = nativePathStyle());
+
+// Lines as the page file holds them.
 QByteArray pageBytes(const QStringList& lines);
 
 // Replaces the file at `pagePath` with `bytes` only once all of them are written; an existing page survives a

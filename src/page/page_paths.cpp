@@ -1,6 +1,5 @@
 #include "page_paths.h"
 
-#include <QStringList>
 #include <string>
 
 namespace mirevo::page {
@@ -15,7 +14,7 @@ QChar separator(PathStyle style)
 }
 
 // Where the file name starts: after the last separator, or on Windows after the drive's colon.
-qsizetype nameStart(const QString& path, PathStyle style)
+qsizetype nameStart(QStringView path, PathStyle style)
 {
     qsizetype at = path.lastIndexOf(separator(style));
     if (style == PathStyle::Windows)
@@ -23,9 +22,53 @@ qsizetype nameStart(const QString& path, PathStyle style)
     return at + 1;
 }
 
-QString fileName(const QString& path, PathStyle style)
+// Writes one character, given as a code point, as UTF-8 at `p`; with `Escape`, each byte as %XX.
+template <bool Escape> char* putCodePoint(char* p, char32_t code)
 {
-    return path.mid(nameStart(path, style));
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    const auto byte = [&p](quint8 b) {
+        if constexpr (Escape) {
+            *p++ = '%';
+            *p++ = Hex[b >> 4];
+            *p++ = Hex[b & 15];
+        } else {
+            *p++ = char(b);
+        }
+    };
+    if (code < 0x80) {
+        byte(quint8(code));
+    } else if (code < 0x800) {
+        byte(quint8(0xC0 | (code >> 6)));
+        byte(quint8(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        byte(quint8(0xE0 | (code >> 12)));
+        byte(quint8(0x80 | ((code >> 6) & 0x3F)));
+        byte(quint8(0x80 | (code & 0x3F)));
+    } else {
+        byte(quint8(0xF0 | (code >> 18)));
+        byte(quint8(0x80 | ((code >> 12) & 0x3F)));
+        byte(quint8(0x80 | ((code >> 6) & 0x3F)));
+        byte(quint8(0x80 | (code & 0x3F)));
+    }
+    return p;
+}
+
+// Appends what `write` puts into a buffer of at most `bound` bytes: one append instead of one per byte.
+template <typename Write> void appendBounded(QByteArray& out, qsizetype bound, Write write)
+{
+    const qsizetype size = out.size();
+    out.resize(size + bound);
+    char* const start = out.data() + size;
+    out.truncate(size + (write(start) - start));
+}
+
+// The code point at `i`, a surrogate pair taken whole (and `i` moved past it); half a pair names no character.
+char32_t codePointAt(QStringView text, qsizetype& i)
+{
+    const char16_t c = text[i].unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text[++i].unicode());
+    return QChar::isSurrogate(c) ? 0xFFFD : c;
 }
 
 } // namespace
@@ -39,45 +82,52 @@ PathStyle nativePathStyle()
 #endif
 }
 
-QString PercentEncode(const QString& text)
+void appendPercentEncoded(QByteArray& out, QStringView text)
 {
-    static constexpr char Hex[] = "0123456789ABCDEF";
     // "?" too: on Linux it may stand in a file name, and left as it is it would start the address's query.
     static constexpr char16_t Reserved[] = u"*<>#%\"{}|\\^[]`?";
-    QString encoded;
-    encoded.reserve(text.size() + text.size() / 4);
-    const auto escape = [&encoded](quint8 byte) {
-        const QChar escaped[3] = { u'%', QLatin1Char(Hex[byte >> 4]), QLatin1Char(Hex[byte & 15]) };
-        encoded.append(escaped, 3);
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c > 32 && c < 128 && !std::char_traits<char16_t>::find(Reserved, std::size(Reserved) - 1, c)) {
-            encoded += QChar(c);
-            continue;
+    // A UTF-16 unit gives at most three UTF-8 bytes, each written as three characters.
+    appendBounded(out, text.size() * 9, [text](char* p) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            if (c > 32 && c < 128 && !std::char_traits<char16_t>::find(Reserved, std::size(Reserved) - 1, c))
+                *p++ = char(c);
+            else
+                p = putCodePoint<true>(p, codePointAt(text, i));
         }
-        char32_t code = c;
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            code = QChar::surrogateToUcs4(c, text[++i].unicode());
-        else if (QChar::isSurrogate(c))
-            code = 0xFFFD; // half a pair names no character
-        if (code < 0x80) {
-            escape(quint8(code));
-        } else if (code < 0x800) {
-            escape(quint8(0xC0 | (code >> 6)));
-            escape(quint8(0x80 | (code & 0x3F)));
-        } else if (code < 0x10000) {
-            escape(quint8(0xE0 | (code >> 12)));
-            escape(quint8(0x80 | ((code >> 6) & 0x3F)));
-            escape(quint8(0x80 | (code & 0x3F)));
-        } else {
-            escape(quint8(0xF0 | (code >> 18)));
-            escape(quint8(0x80 | ((code >> 12) & 0x3F)));
-            escape(quint8(0x80 | ((code >> 6) & 0x3F)));
-            escape(quint8(0x80 | (code & 0x3F)));
+        return p;
+    });
+}
+
+QString PercentEncode(const QString& text)
+{
+    QByteArray encoded;
+    appendPercentEncoded(encoded, text);
+    return QString::fromLatin1(encoded);
+}
+
+void appendUtf8(QByteArray& out, QStringView text, bool escapeMarkup)
+{
+    appendBounded(out, text.size() * 6, [text, escapeMarkup](char* p) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            const char* reference = !escapeMarkup ? nullptr
+                : c == u'&'                       ? "&amp;"
+                : c == u'<'                       ? "&lt;"
+                : c == u'>'                       ? "&gt;"
+                : c == u'"'                       ? "&quot;"
+                                                  : nullptr;
+            if (reference) {
+                while (*reference)
+                    *p++ = *reference++;
+            } else if (c < 0x80) {
+                *p++ = char(c);
+            } else {
+                p = putCodePoint<false>(p, codePointAt(text, i));
+            }
         }
-    }
-    return encoded;
+        return p;
+    });
 }
 
 QString PathDrive(const QString& path, PathStyle style)
@@ -106,60 +156,114 @@ QString PageFolder(const QString& pagePath, PathStyle style)
     return pagePath.left(end);
 }
 
+ImageAddresser::ImageAddresser(const QString& pageFolder, const QString& pageDrive, PathStyle style)
+    : m_folder(pageFolder)
+    , m_drive(pageDrive)
+    , m_style(style)
+{
+    for (QStringView part : QStringView(m_folder).split(separator(style), Qt::SkipEmptyParts))
+        m_parts.append(part);
+}
+
+std::optional<ImageAddresser::Relative> ImageAddresser::relative(QStringView file) const
+{
+    const QChar sep = separator(m_style);
+    const bool windows = m_style == PathStyle::Windows;
+    if (windows && (file.size() >= MaxWindowsPath || m_folder.size() >= MaxWindowsPath))
+        return std::nullopt;
+    if (!windows && (!file.startsWith(sep) || !m_folder.startsWith(sep)))
+        return std::nullopt;
+
+    // Walk the file's folders as long as they are the page folder's.
+    const Qt::CaseSensitivity cs = windows ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const qsizetype nameAt = nameStart(file, m_style);
+    qsizetype common = 0;
+    qsizetype at = 0;
+    while (common < m_parts.size()) {
+        while (at < nameAt && file[at] == sep)
+            ++at;
+        const qsizetype end = file.indexOf(sep, at);
+        if (at >= nameAt || end < 0 || end >= nameAt || file.sliced(at, end - at).compare(m_parts[common], cs) != 0)
+            break;
+        ++common;
+        at = end + 1;
+    }
+    while (at < nameAt && file[at] == sep)
+        ++at;
+    if (windows && common == 0)
+        return std::nullopt; // no shared drive or share
+    const Relative result { m_parts.size() - common, at };
+    const qsizetype length = (result.up == 0 ? 2 : 3 * result.up) + file.size() - at;
+    if (windows && length >= MaxWindowsPath)
+        return std::nullopt;
+    return result;
+}
+
+void ImageAddresser::appendUrl(QByteArray& out, QStringView imagePath) const
+{
+    const bool windows = m_style == PathStyle::Windows;
+    if (windows ? PathDrive(imagePath.toString(), m_style) == m_drive : true) {
+        if (const auto rel = relative(imagePath)) {
+            for (qsizetype up = 0; up < rel->up; ++up)
+                out.append("../");
+            QStringView rest = imagePath.sliced(rel->restStart);
+            if (!windows) {
+                appendPercentEncoded(out, rest);
+                return;
+            }
+            // The folders with "/" between them, then the name as the full path has it.
+            const qsizetype nameAt = nameStart(imagePath, m_style);
+            for (QStringView part : rest.first(std::max<qsizetype>(nameAt - rel->restStart, 0)).split(u'\\')) {
+                if (part.isEmpty())
+                    continue;
+                appendPercentEncoded(out, part);
+                out.append('/');
+            }
+            appendPercentEncoded(out, imagePath.sliced(nameAt));
+            return;
+        }
+    }
+    out.append("file://");
+    if (windows)
+        appendPercentEncoded(out, imagePath.toString().replace(u'\\', u'/'));
+    else
+        appendPercentEncoded(out, imagePath);
+}
+
 std::optional<QString> RelativePath(const QString& file, const QString& folder, PathStyle style)
 {
-    const QChar sep = separator(style);
-    if (style == PathStyle::Windows && (file.size() >= MaxWindowsPath || folder.size() >= MaxWindowsPath))
+    const auto rel = ImageAddresser(folder, QString(), style).relative(file);
+    if (!rel)
         return std::nullopt;
-    if (style == PathStyle::Posix && (!file.startsWith(sep) || !folder.startsWith(sep)))
-        return std::nullopt;
-
-    const QStringList from = folder.split(sep, Qt::SkipEmptyParts);
-    const QStringList to = file.split(sep, Qt::SkipEmptyParts);
-    const Qt::CaseSensitivity cs = style == PathStyle::Windows ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    qsizetype common = 0;
-    while (common < from.size() && common < to.size() - 1 && from[common].compare(to[common], cs) == 0)
-        ++common;
-    if (style == PathStyle::Windows && common == 0)
-        return std::nullopt; // no shared drive or share
-
-    QString relative;
-    if (common == from.size())
-        relative = QStringLiteral(".") + sep;
-    for (qsizetype up = common; up < from.size(); ++up)
-        relative += QStringLiteral("..") + sep;
-    relative += to.mid(common).join(sep);
-    if (style == PathStyle::Windows && relative.size() >= MaxWindowsPath)
-        return std::nullopt;
-    return relative;
+    const QString sep = QString(separator(style));
+    QString path = rel->up == 0 ? QStringLiteral(".") + sep : QString();
+    for (qsizetype up = 0; up < rel->up; ++up)
+        path += QStringLiteral("..") + sep;
+    return path + file.mid(rel->restStart);
 }
 
 QString ImageUrl(const QString& imagePath, const QString& pageFolder, const QString& pageDrive, PathStyle style)
 {
-    const QChar sep = separator(style);
-    if (PathDrive(imagePath, style) == pageDrive) {
-        if (const auto relative = RelativePath(imagePath, pageFolder, style)) {
-            QString folder = relative->left(relative->lastIndexOf(sep) + 1);
-            if (folder.startsWith(QStringLiteral(".") + sep))
-                folder.remove(0, 2);
-            folder.replace(sep, u'/');
-            return PercentEncode(folder + fileName(imagePath, style));
-        }
-    }
-    QString path = imagePath;
-    if (style == PathStyle::Windows)
-        path.replace(u'\\', u'/');
-    return QStringLiteral("file://") + PercentEncode(path);
+    QByteArray url;
+    ImageAddresser(pageFolder, pageDrive, style).appendUrl(url, imagePath);
+    return QString::fromLatin1(url);
 }
 
-QString AltText(const QString& imagePath, PathStyle style)
+void appendAltText(QByteArray& out, QStringView imagePath, PathStyle style)
 {
-    QString name = fileName(imagePath, style);
+    QStringView name = imagePath.sliced(nameStart(imagePath, style));
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot >= 0)
         name.truncate(dot);
     // File names may hold quotes and angle brackets; raw, they would end the attribute and start markup.
-    return name.toHtmlEscaped();
+    appendUtf8(out, name, true);
+}
+
+QString AltText(const QString& imagePath, PathStyle style)
+{
+    QByteArray alt;
+    appendAltText(alt, imagePath, style);
+    return QString::fromUtf8(alt);
 }
 
 } // namespace mirevo::page

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace mirevo::page {
@@ -13,6 +15,10 @@ PathStyle nativePathStyle();
 // UTF-8 percent escapes, upper-case hex, for the space, control characters, code 128 and up and
 // the characters *<>#%"{}|\^[]`? ; everything else stays.
 QString PercentEncode(const QString& text);
+void appendPercentEncoded(QByteArray& out, QStringView text);
+
+// UTF-8, with &, <, > and " as character references when `escapeMarkup` is set.
+void appendUtf8(QByteArray& out, QStringView text, bool escapeMarkup = false);
 
 // Windows: "C:" or "\\server\share" (empty for a relative path). POSIX: empty, every absolute path being on
 // one drive.
@@ -32,5 +38,27 @@ QString ImageUrl(const QString& imagePath, const QString& pageFolder, const QStr
 
 // The image's file name without its extension, made safe to stand inside a quoted attribute.
 QString AltText(const QString& imagePath, PathStyle style);
+void appendAltText(QByteArray& out, QStringView imagePath, PathStyle style);
+
+// Addresses of many images for one page, with the page folder taken apart once.
+class ImageAddresser {
+public:
+    ImageAddresser(const QString& pageFolder, const QString& pageDrive, PathStyle style);
+
+    // Where `file` lies from the page folder: how many levels up, and where in `file` the rest begins.
+    struct Relative {
+        qsizetype up = 0;
+        qsizetype restStart = 0;
+    };
+    std::optional<Relative> relative(QStringView file) const;
+
+    void appendUrl(QByteArray& out, QStringView imagePath) const;
+
+private:
+    QString m_folder;
+    QString m_drive;
+    QList<QStringView> m_parts; // views into m_folder
+    PathStyle m_style;
+};
 
 } // namespace mirevo::page

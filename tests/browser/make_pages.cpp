@@ -72,8 +72,9 @@ int main(int argc, char** argv)
         settings.LinkMode = m.mode;
         settings.FooterText = QStringLiteral("Made for the browser test");
         const QString page = pages + QStringLiteral("/%1.html").arg(QLatin1String(m.name));
-        page::writeGalleryPage(page, page::pageBytes(page::BuildGalleryPage(paths, settings, page,
-                                         QStringLiteral("cdnjs.cloudflare.com"), page::PathStyle::Posix)));
+        page::writeGalleryPage(page,
+            page::pageBytes(page::BuildGalleryPage(
+                paths, settings, page, QStringLiteral("cdnjs.cloudflare.com"), page::PathStyle::Posix)));
         written.insert(QLatin1String(m.name), page);
     }
     const QJsonObject out { { "pages", written }, { "names", names } };

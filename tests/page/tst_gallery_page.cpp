@@ -352,8 +352,10 @@ private slots:
                                << "%20";
         QTest::newRow("the fourteen") << "*<>#%\"{}|\\^[]`"
                                       << "%2A%3C%3E%23%25%22%7B%7D%7C%5C%5E%5B%5D%60";
-        QTest::newRow("kept punctuation") << "/:.-_~!$&'()+,;=@" << "/:.-_~!$&'()+,;=@";
-        QTest::newRow("question mark, which would start a query") << "a?b" << "a%3Fb";
+        QTest::newRow("kept punctuation") << "/:.-_~!$&'()+,;=@"
+                                          << "/:.-_~!$&'()+,;=@";
+        QTest::newRow("question mark, which would start a query") << "a?b"
+                                                                  << "a%3Fb";
         QTest::newRow("letters and digits") << "AZaz09"
                                             << "AZaz09";
         QTest::newRow("control characters") << QString("\x01\t\n\x1f") << "%01%09%0A%1F";
