@@ -28,10 +28,10 @@ ProbeResult probeImageSize(const QString& path)
     }
     if (size.isValid() && !size.isEmpty())
         return { size, {} };
-    QString error = reader.errorString();
-    if (error.isEmpty())
-        error = QStringLiteral("Unknown image size");
-    return { {}, error };
+    // A decoder that gives up on a damaged header often says no more than "Unknown error".
+    if (reader.error() == QImageReader::UnknownError || reader.errorString().isEmpty())
+        return { {}, QStringLiteral("The image data is damaged or incomplete") };
+    return { {}, reader.errorString() };
 }
 
 } // namespace mirevo::imagelist

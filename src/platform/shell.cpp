@@ -5,9 +5,11 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 
+#include <QProcess>
+
 #ifdef Q_OS_WIN
 #include <QDir>
-#include <QProcess>
+#include <windows.h>
 #elif defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
 #include <QDBusConnection>
 #include <QDBusInterface>
@@ -67,6 +69,19 @@ void DesktopShell::openInTextEditor(const QString& path)
         throw Error(QStringLiteral("The text editor cannot be started"));
 #else
     openWithDesktop(QUrl::fromLocalFile(path));
+#endif
+}
+
+void openDetached(const QString& path)
+{
+#ifdef Q_OS_WIN
+    const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open",
+        reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()), nullptr, nullptr, SW_SHOWNORMAL));
+    if (result <= 32)
+        throw Error(QStringLiteral("The desktop cannot open \"%1\"").arg(path));
+#else
+    if (!QProcess::startDetached(QStringLiteral("xdg-open"), { path }))
+        throw Error(QStringLiteral("The desktop cannot open \"%1\"").arg(path));
 #endif
 }
 

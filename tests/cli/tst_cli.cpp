@@ -1,0 +1,215 @@
+#include "imagelist/folder_scan.h"
+#include "page/gallery_page.h"
+#include "support/elf_writer.h"
+#include "support/image_fixtures.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace mirevo;
+
+namespace {
+
+struct Run {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Run run(const QStringList& arguments, const QString& workingDirectory = {}, std::function<void()> childSetup = {})
+{
+    QProcess process;
+    process.setWorkingDirectory(workingDirectory);
+    if (childSetup)
+        process.setChildProcessModifier(childSetup);
+    process.start(QStringLiteral(MIREVO_PAGE), arguments);
+    if (!process.waitForFinished(60000))
+        return {};
+    return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+        QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError()) };
+}
+
+QByteArray read(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_tree;
+    QString m_loose;
+
+    QString path(const QString& relative) { return m_dir.filePath(relative); }
+
+    page::TGallerySettings windowDefaults()
+    {
+        page::TGallerySettings settings;
+        settings.FooterText = page::defaultFooterText(QStringLiteral("www.zelmora.example"), QStringLiteral("Mirevo"));
+        return settings;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_tree = path(QStringLiteral("tree"));
+        for (const char* f : { "tree/b.png", "tree/A sub/x.png", "tree/c d.jpg", "tree/notes.txt" })
+            QVERIFY(QDir().mkpath(QFileInfo(path(QString::fromLatin1(f))).absolutePath()));
+        QVERIFY(test::writeFile(path("tree/b.png"), test::qtImage({ 4, 4 }, "png")));
+        QVERIFY(test::writeFile(path("tree/A sub/x.png"), test::qtImage({ 4, 4 }, "png")));
+        QVERIFY(test::writeFile(path("tree/c d.jpg"), test::qtImage({ 4, 4 }, "jpg")));
+        QVERIFY(test::writeFile(path("tree/notes.txt"), "text"));
+        // A file named on the command line is taken whatever its extension, as Add File takes it.
+        m_loose = path(QStringLiteral("loose.picture"));
+        QVERIFY(test::writeFile(m_loose, test::qtImage({ 4, 4 }, "png")));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("out"))));
+    }
+
+    void writesWhatTheWindowWrites_data()
+    {
+        QTest::addColumn<bool>("relativeArguments");
+        QTest::newRow("absolute paths") << false;
+        QTest::newRow("relative paths") << true;
+    }
+
+    void writesWhatTheWindowWrites()
+    {
+        QFETCH(bool, relativeArguments);
+        const QString page = path(QStringLiteral("out/gallery.html"));
+        const Run r = relativeArguments ? run({ "--output", "out/gallery.html", "tree", "loose.picture" }, m_dir.path())
+                                        : run({ "--output", page, m_tree, m_loose });
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.err, QString());
+
+        QStringList images;
+        imagelist::ScanFolder(m_tree, images);
+        images << m_loose;
+        QCOMPARE(images.size(), 4);
+        QCOMPARE(read(page),
+            page::buildGalleryPageBytes(images, windowDefaults(), page, QStringLiteral("cdnjs.cloudflare.com")));
+    }
+
+    void optionsReachThePage_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("height and width") << QStringList { "--height", "7em", "--width",
+            "50%" } << "style=\"height: 7em; width: 50%; margin: 10px; border: 1px solid #000000\"";
+        QTest::newRow("margin and border")
+            << QStringList { "--margin", "0", "--border", "none" } << "margin: 0; border: none\"";
+        QTest::newRow("background") << QStringList { "--background", "black" }
+                                    << "<body style=\"background-color: black\">";
+        QTest::newRow("header as HTML") << QStringList { "--header", "<em>Trip</em>" } << "<h1><em>Trip</em></h1>";
+        QTest::newRow("footer") << QStringList { "--footer", "(c) me" } << "<p>(c) me</p>";
+        QTest::newRow("no link") << QStringList { "--link", "none" } << "<div style=\"text-align: center\">\r\n<img";
+        QTest::newRow("new tab") << QStringList { "--link", "new-tab" } << "target=\"_blank\"";
+        QTest::newRow("same tab") << QStringList { "--link", "same-tab" }
+                                  << "<div style=\"text-align: center\">\r\n<a href";
+        QTest::newRow("popup") << QStringList { "--link", "popup" } << "magnificPopup";
+        QTest::newRow("one column") << QStringList { "--columns", "1" } << "</a><br>\r\n<a href=\"tree/b.png\">";
+        QTest::newRow("zero columns: one line") << QStringList { "--columns", "0" } << "</a><a href=\"tree/b.png\">";
+        QTest::newRow("negative columns: one line")
+            << QStringList { "--columns", "-2" } << "</a><a href=\"tree/b.png\">";
+    }
+
+    void optionsReachThePage()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, expected);
+        const QString page = path(QStringLiteral("options.html"));
+        const Run r = run(QStringList { "--output", page } + options + QStringList { m_tree, m_loose });
+        QCOMPARE(r.status, 0);
+        const QString html = QString::fromUtf8(read(page));
+        QVERIFY2(html.contains(expected), qPrintable(html.left(2000)));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("folder without images")
+            << QStringList { path("tree/A sub/../../out") } << 1 << "No image added!";
+        QTest::newRow("unknown option") << QStringList { "--colums", "3", m_tree } << 2 << "Unknown option 'colums'";
+        QTest::newRow("bad link mode") << QStringList { "--link", "lightbox", m_tree } << 2 << "--link takes";
+        QTest::newRow("columns not a number") << QStringList { "--columns", "2.5", m_tree } << 2 << "--columns takes";
+        QTest::newRow("no paths") << QStringList {} << 2 << "No image file or folder given.";
+        QTest::newRow("missing folder for the page") << QStringList { "--output", path("nowhere/p.html"), m_tree } << 1
+                                                     << "Cannot create file \"" + path("nowhere/p.html") + "\". ";
+    }
+
+    void failures()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        if (!arguments.contains(QStringLiteral("--output")))
+            arguments = QStringList { "--output", path("failed.html") } + arguments;
+        const Run r = run(arguments);
+        QCOMPARE(r.status, status);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        if (status == 2)
+            QVERIFY2(r.err.contains(QStringLiteral("--output")), qPrintable(r.err)); // the usage text
+        QVERIFY(!QFile::exists(path("failed.html")));
+    }
+
+    void brokenImagesAndTiffAreReported()
+    {
+        const QString broken = path(QStringLiteral("broken.png"));
+        const QString tiffA = path(QStringLiteral("a.tif"));
+        const QString tiffB = path(QStringLiteral("b.TIFF"));
+        QVERIFY(test::writeFile(broken, "not an image"));
+        QVERIFY(test::writeFile(tiffA, test::qtImage({ 3, 3 }, "tif")));
+        QVERIFY(test::writeFile(tiffB, test::qtImage({ 3, 3 }, "tif")));
+        const QString page = path(QStringLiteral("broken.html"));
+        const Run r = run({ "--output", page, broken, tiffA, tiffB });
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.startsWith(QStringLiteral("Filename: %1\n\n").arg(broken)), qPrintable(r.err));
+        QCOMPARE(r.err.count(QStringLiteral("no longer support displaying TIFF")), 1);
+        QVERIFY(read(page).contains("broken.png"));
+    }
+
+    void aFailedWriteLeavesTheOldPage()
+    {
+        const QString page = path(QStringLiteral("old.html"));
+        QVERIFY(test::writeFile(page, "the old page"));
+        QStringList many;
+        for (int i = 0; i < 300; ++i)
+            many << m_loose;
+        // A file-size limit stands in for a full disk.
+        const Run r = run(QStringList { "--output", page } + many, {}, [] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit { 4096, 4096 };
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        QCOMPARE(r.status, 1);
+        QVERIFY2(
+            r.err.contains(QStringLiteral("Cannot create file \"%1\". File too large").arg(page)), qPrintable(r.err));
+        QCOMPARE(read(page), QByteArray("the old page"));
+        QCOMPARE(QDir(m_dir.path()).entryList({ "old.html*" }), QStringList { "old.html" });
+    }
+
+    void versionAndHelp()
+    {
+        const Run version = run({ "--version" });
+        QCOMPARE(version.status, 0);
+        QCOMPARE(version.out.trimmed(), QStringLiteral("Mirevo 2.0"));
+        const Run help = run({ "--help" });
+        QCOMPARE(help.status, 0);
+        for (const char* option : { "--output", "--height", "--width", "--columns", "--background", "--border",
+                 "--margin", "--header", "--footer", "--link", "--open" })
+            QVERIFY2(help.out.contains(QLatin1String(option)), option);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
