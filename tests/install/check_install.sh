@@ -9,6 +9,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 status=0
 for f in \
     bin/mirevo \
+    bin/mirevo-page \
     share/applications/example.zelmora.Mirevo.desktop \
     share/metainfo/example.zelmora.Mirevo.metainfo.xml \
     share/icons/hicolor/scalable/apps/example.zelmora.Mirevo.svg \
