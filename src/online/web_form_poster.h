@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/errors.h"
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+
+namespace mirevo::online {
+
+// A request that did not bring back a reply.
+class PostError : public platform::Error {
+public:
+    using Error::Error;
+};
+
+struct PostOptions {
+    QString caFile; // trust only these certificates; empty: the system's store
+    const std::atomic<bool>* abort = nullptr; // set from another thread to end the request at once
+    qint64 maxReplyBytes = 1 << 20;
+};
+
+// The form body: name=value pairs, UTF-8 percent-encoded (space as "+", only A-Z a-z 0-9 * - . _ kept), joined
+// by "&". Lines without a name before their first "=" are left out.
+QByteArray EncodeForm(const QStringList& fields);
+
+// Posts the fields as a form to `address` and gives back the reply body, decoded by the charset it declares.
+// `timeoutMs` bounds the connection and every wait for data. Throws PostError.
+QString PostWebForm(const QString& address, const QStringList& fields, int timeoutMs, const PostOptions& options = {});
+
+} // namespace mirevo::online

@@ -1,0 +1,298 @@
+#include "online/web_form_poster.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <condition_variable>
+#include <httplib.h>
+#include <thread>
+
+using namespace mirevo::online;
+
+namespace {
+
+// A real server on 127.0.0.1, plain or with TLS, for the length of one test.
+class Server {
+public:
+    explicit Server(std::unique_ptr<httplib::Server> server)
+        : m_server(std::move(server))
+    {
+        m_port = m_server->bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server->listen_after_bind(); });
+        while (!m_server->is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~Server()
+    {
+        release();
+        m_server->stop();
+        m_thread.join();
+    }
+    httplib::Server& operator*() { return *m_server; }
+    QString url(const char* scheme, const char* path) const
+    {
+        return QStringLiteral("%1://127.0.0.1:%2%3").arg(QLatin1String(scheme)).arg(m_port).arg(QLatin1String(path));
+    }
+
+    // Handlers that hold their reply wait until this.
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_cv.notify_all();
+    }
+    void waitForRelease(std::chrono::seconds limit)
+    {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait_for(lock, limit, [this] { return m_released; });
+    }
+
+private:
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_released = false;
+};
+
+QMap<QString, QString> capturedHeaders(const httplib::Request& req)
+{
+    QMap<QString, QString> headers;
+    for (const auto& [name, value] : req.headers)
+        headers.insert(QString::fromStdString(name).toLower(), QString::fromStdString(value));
+    return headers;
+}
+
+// The pairs of a form body, decoded as a form decoder does.
+QList<QPair<QString, QString>> decodeForm(const std::string& body)
+{
+    QList<QPair<QString, QString>> pairs;
+    for (const QByteArray& pair : QByteArray::fromStdString(body).split('&')) {
+        const qsizetype eq = pair.indexOf('=');
+        auto decode = [](QByteArray part) {
+            return QString::fromUtf8(QByteArray::fromPercentEncoding(part.replace('+', ' ')));
+        };
+        pairs.append({ decode(pair.left(eq)), decode(pair.mid(eq + 1)) });
+    }
+    return pairs;
+}
+
+} // namespace
+
+class TestPoster : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::string m_cert, m_key, m_otherCert, m_otherKey;
+    QString m_ca;
+
+    bool makeCertificate(const QString& name)
+    {
+        const QStringList args = { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+            "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", m_dir.filePath(name + ".key"), "-out",
+            m_dir.filePath(name + ".crt") };
+        QProcess openssl;
+        openssl.setStandardOutputFile(QProcess::nullDevice());
+        openssl.setStandardErrorFile(QProcess::nullDevice());
+        openssl.start(QStringLiteral("openssl"), args);
+        return openssl.waitForFinished(60000) && openssl.exitCode() == 0;
+    }
+
+    std::unique_ptr<httplib::Server> tlsServer(bool trusted = true)
+    {
+        return std::make_unique<httplib::SSLServer>(
+            (trusted ? m_cert : m_otherCert).c_str(), (trusted ? m_key : m_otherKey).c_str());
+    }
+
+    PostOptions trusting() const
+    {
+        PostOptions options;
+        options.caFile = m_ca;
+        return options;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(makeCertificate("server"));
+        QVERIFY(makeCertificate("stranger"));
+        m_cert = m_dir.filePath("server.crt").toStdString();
+        m_key = m_dir.filePath("server.key").toStdString();
+        m_otherCert = m_dir.filePath("stranger.crt").toStdString();
+        m_otherKey = m_dir.filePath("stranger.key").toStdString();
+        m_ca = m_dir.filePath("server.crt");
+    }
+
+    void encoder_data()
+    {
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("space and kept characters") << QStringList { "a b=c d*-._" } << QByteArray("a+b=c+d*-._");
+        QTest::newRow("reserved characters") << QStringList { "v=&=+%~/" } << QByteArray("v=%26%3D%2B%25%7E%2F");
+        QTest::newRow("order and more equals") << QStringList { "z=1", "a=x=y" } << QByteArray("z=1&a=x%3Dy");
+        QTest::newRow("UTF-8 and line breaks") << QStringList { "m=é\r\n" } << QByteArray("m=%C3%A9%0D%0A");
+        QTest::newRow("lines without a name are left out") << QStringList { "=v", "novalue", "k=" } << QByteArray("k=");
+    }
+
+    void encoder()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(QByteArray, body);
+        QCOMPARE(EncodeForm(fields), body);
+    }
+
+    void fieldsArriveAsSent_data()
+    {
+        QTest::addColumn<bool>("secure");
+        QTest::addColumn<QString>("scheme");
+        QTest::newRow("http") << false << "http";
+        QTest::newRow("https") << true << "https";
+        QTest::newRow("HTTPS in capitals") << true << "HTTPS";
+    }
+
+    void fieldsArriveAsSent()
+    {
+        QFETCH(bool, secure);
+        QFETCH(QString, scheme);
+        Server server(secure ? tlsServer() : std::make_unique<httplib::Server>());
+        std::string body;
+        QMap<QString, QString> headers;
+        (*server).Post("/php/form.php", [&](const httplib::Request& req, httplib::Response& res) {
+            body = req.body;
+            headers = capturedHeaders(req);
+            res.set_content("<version>2.1</version>\r\nsecond line", "text/plain; charset=utf-8");
+        });
+        const QStringList fields
+            = { "appname=ZELMORA - Mirevo", "message=Tom & Jerry = 100% +1 café\r\nline 2", "empty=", "guid=x=y" };
+        const QString reply
+            = PostWebForm(server.url(scheme.toLatin1().constData(), "/php/form.php"), fields, 5000, trusting());
+
+        QCOMPARE(reply, QStringLiteral("<version>2.1</version>\r\nsecond line"));
+        const QList<QPair<QString, QString>> expected = { { "appname", "ZELMORA - Mirevo" },
+            { "message", "Tom & Jerry = 100% +1 café\r\nline 2" }, { "empty", "" }, { "guid", "x=y" } };
+        QCOMPARE(decodeForm(body), expected);
+        QVERIFY(QString::fromStdString(body).startsWith(QStringLiteral("appname=ZELMORA+-+Mirevo&")));
+        QCOMPARE(headers.value("content-type"),
+            secure ? QStringLiteral("application/x-www-form-urlencoded; charset=utf-8")
+                   : QStringLiteral("application/x-www-form-urlencoded"));
+        QCOMPARE(headers.value("connection"), secure ? QStringLiteral("close") : QString());
+        for (const char* absent : { "user-agent", "cookie", "authorization", "expect" })
+            QVERIFY2(!headers.contains(QLatin1String(absent)), absent);
+    }
+
+    void declaredCharsetIsHonoured()
+    {
+        Server server(std::make_unique<httplib::Server>());
+        (*server).Post("/", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string("caf\xe9"), "text/plain; charset=ISO-8859-1");
+        });
+        QCOMPARE(PostWebForm(server.url("http", "/"), { "a=b" }, 5000), QStringLiteral("café"));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("silent server") << "silent";
+        QTest::newRow("server that drips slower than the time-out") << "drip";
+        QTest::newRow("refused port") << "refused";
+        QTest::newRow("untrusted certificate") << "untrusted";
+        QTest::newRow("chunked reply over 1 MiB") << "large";
+        QTest::newRow("scheme that is not HTTP") << "scheme";
+    }
+
+    void failures()
+    {
+        QFETCH(QString, kind);
+        Server server(kind == u"untrusted" ? tlsServer(false) : std::make_unique<httplib::Server>());
+        Server* s = &server;
+        (*server).Post("/silent", [s](const httplib::Request&, httplib::Response& res) {
+            s->waitForRelease(std::chrono::seconds(20));
+            res.set_content("late", "text/plain");
+        });
+        (*server).Post("/drip", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                sink.write("x", 1);
+                if (offset > 4)
+                    sink.done();
+                return true;
+            });
+        });
+        (*server).Post("/large", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+                const std::string chunk(64 * 1024, 'x');
+                sink.write(chunk.data(), chunk.size());
+                if (offset > (4u << 20))
+                    sink.done();
+                return true;
+            });
+        });
+        (*server).Post(
+            "/", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+
+        QString address;
+        if (kind == u"refused") {
+            // A port that was free a moment ago: nothing listens there.
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in at {};
+            at.sin_family = AF_INET;
+            at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t length = sizeof at;
+            QVERIFY(::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0);
+            QVERIFY(::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length) == 0);
+            ::close(fd);
+            address = QStringLiteral("http://127.0.0.1:%1/").arg(ntohs(at.sin_port));
+        } else if (kind == u"untrusted") {
+            address = server.url("https", "/");
+        } else if (kind == u"scheme") {
+            address = server.url("ftp", "/");
+        } else {
+            address = server.url("http", kind == u"silent" ? "/silent" : kind == u"drip" ? "/drip" : "/large");
+        }
+
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            PostWebForm(address, { "a=b" }, 400, trusting());
+            QFAIL("no error");
+        } catch (const PostError& error) {
+            QVERIFY(!error.message().isEmpty());
+            qInfo("%s", qPrintable(error.message()));
+        }
+        // "About the time-out": well past the 400 ms, well short of the server's own delays.
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        if (kind == u"silent" || kind == u"drip")
+            QVERIFY(timer.elapsed() >= 350);
+        if (kind == u"refused")
+            QVERIFY(timer.elapsed() < 350);
+    }
+
+    void abortEndsAWaitingRequest()
+    {
+        Server server(std::make_unique<httplib::Server>());
+        Server* s = &server;
+        (*server).Post("/silent", [s](const httplib::Request&, httplib::Response& res) {
+            s->waitForRelease(std::chrono::seconds(30));
+            res.set_content("late", "text/plain");
+        });
+        std::atomic<bool> abort { false };
+        PostOptions options;
+        options.abort = &abort;
+        std::thread stopper([&abort] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            abort = true;
+        });
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY_THROWS_EXCEPTION(PostError, PostWebForm(server.url("http", "/silent"), { "a=b" }, 20000, options));
+        stopper.join();
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPoster)
+#include "tst_poster.moc"
