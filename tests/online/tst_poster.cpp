@@ -1,63 +1,17 @@
 #include "online/web_form_poster.h"
+#include "support/loopback_server.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <arpa/inet.h>
-#include <condition_variable>
-#include <httplib.h>
 #include <thread>
 
 using namespace mirevo::online;
+using mirevo::test::LoopbackServer;
+using mirevo::test::TestCertificate;
 
 namespace {
-
-// A real server on 127.0.0.1, plain or with TLS, for the length of one test.
-class Server {
-public:
-    explicit Server(std::unique_ptr<httplib::Server> server)
-        : m_server(std::move(server))
-    {
-        m_port = m_server->bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server->listen_after_bind(); });
-        while (!m_server->is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ~Server()
-    {
-        release();
-        m_server->stop();
-        m_thread.join();
-    }
-    httplib::Server& operator*() { return *m_server; }
-    QString url(const char* scheme, const char* path) const
-    {
-        return QStringLiteral("%1://127.0.0.1:%2%3").arg(QLatin1String(scheme)).arg(m_port).arg(QLatin1String(path));
-    }
-
-    // Handlers that hold their reply wait until this.
-    void release()
-    {
-        std::lock_guard lock(m_mutex);
-        m_released = true;
-        m_cv.notify_all();
-    }
-    void waitForRelease(std::chrono::seconds limit)
-    {
-        std::unique_lock lock(m_mutex);
-        m_cv.wait_for(lock, limit, [this] { return m_released; });
-    }
-
-private:
-    std::unique_ptr<httplib::Server> m_server;
-    std::thread m_thread;
-    int m_port = 0;
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_released = false;
-};
 
 QMap<QString, QString> capturedHeaders(const httplib::Request& req)
 {
@@ -86,45 +40,21 @@ QList<QPair<QString, QString>> decodeForm(const std::string& body)
 class TestPoster : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::string m_cert, m_key, m_otherCert, m_otherKey;
-    QString m_ca;
-
-    bool makeCertificate(const QString& name)
-    {
-        const QStringList args = { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
-            "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", m_dir.filePath(name + ".key"), "-out",
-            m_dir.filePath(name + ".crt") };
-        QProcess openssl;
-        openssl.setStandardOutputFile(QProcess::nullDevice());
-        openssl.setStandardErrorFile(QProcess::nullDevice());
-        openssl.start(QStringLiteral("openssl"), args);
-        return openssl.waitForFinished(60000) && openssl.exitCode() == 0;
-    }
-
-    std::unique_ptr<httplib::Server> tlsServer(bool trusted = true)
-    {
-        return std::make_unique<httplib::SSLServer>(
-            (trusted ? m_cert : m_otherCert).c_str(), (trusted ? m_key : m_otherKey).c_str());
-    }
+    TestCertificate m_trusted;
+    TestCertificate m_stranger;
 
     PostOptions trusting() const
     {
         PostOptions options;
-        options.caFile = m_ca;
+        options.caFile = m_trusted.caFile();
         return options;
     }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(makeCertificate("server"));
-        QVERIFY(makeCertificate("stranger"));
-        m_cert = m_dir.filePath("server.crt").toStdString();
-        m_key = m_dir.filePath("server.key").toStdString();
-        m_otherCert = m_dir.filePath("stranger.crt").toStdString();
-        m_otherKey = m_dir.filePath("stranger.key").toStdString();
-        m_ca = m_dir.filePath("server.crt");
+        QVERIFY(m_trusted.isValid());
+        QVERIFY(m_stranger.isValid());
     }
 
     void encoder_data()
@@ -158,7 +88,9 @@ private slots:
     {
         QFETCH(bool, secure);
         QFETCH(QString, scheme);
-        Server server(secure ? tlsServer() : std::make_unique<httplib::Server>());
+        std::unique_ptr<LoopbackServer> owned
+            = secure ? std::make_unique<LoopbackServer>(m_trusted) : std::make_unique<LoopbackServer>();
+        LoopbackServer& server = *owned;
         std::string body;
         QMap<QString, QString> headers;
         (*server).Post("/php/form.php", [&](const httplib::Request& req, httplib::Response& res) {
@@ -186,7 +118,7 @@ private slots:
 
     void declaredCharsetIsHonoured()
     {
-        Server server(std::make_unique<httplib::Server>());
+        LoopbackServer server;
         (*server).Post("/", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string("caf\xe9"), "text/plain; charset=ISO-8859-1");
         });
@@ -207,8 +139,10 @@ private slots:
     void failures()
     {
         QFETCH(QString, kind);
-        Server server(kind == u"untrusted" ? tlsServer(false) : std::make_unique<httplib::Server>());
-        Server* s = &server;
+        std::unique_ptr<LoopbackServer> owned
+            = kind == u"untrusted" ? std::make_unique<LoopbackServer>(m_stranger) : std::make_unique<LoopbackServer>();
+        LoopbackServer& server = *owned;
+        LoopbackServer* s = &server;
         (*server).Post("/silent", [s](const httplib::Request&, httplib::Response& res) {
             s->waitForRelease(std::chrono::seconds(20));
             res.set_content("late", "text/plain");
@@ -273,8 +207,8 @@ private slots:
 
     void abortEndsAWaitingRequest()
     {
-        Server server(std::make_unique<httplib::Server>());
-        Server* s = &server;
+        LoopbackServer server;
+        LoopbackServer* s = &server;
         (*server).Post("/silent", [s](const httplib::Request&, httplib::Response& res) {
             s->waitForRelease(std::chrono::seconds(30));
             res.set_content("late", "text/plain");
