@@ -761,13 +761,9 @@ void TAppForm::ToolButton4Click()
     }
     QStringList paths;
     paths.reserve(rows.size());
-    bool tiff = false;
-    for (const imagelist::ImageRow& row : rows) {
+    for (const imagelist::ImageRow& row : rows)
         paths.append(row.path);
-        const QString extension = row.path.mid(row.path.lastIndexOf(u'.')).toLower();
-        tiff = tiff || extension == u".tif" || extension == u".tiff";
-    }
-    if (tiff) {
+    if (page::ContainsTiff(paths)) {
         m_dialogs.showMessage(this, tr("WARNING"),
             tr("Modern browsers like Chrome and Firefox no longer support displaying TIFF images!"),
             platform::MessageIcon::Warning);

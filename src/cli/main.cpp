@@ -144,13 +144,9 @@ int main(int argc, char** argv)
         return 1;
     }
     QStringList images;
-    bool tiff = false;
-    for (const imagelist::ImageRow& row : rows.rows()) {
+    for (const imagelist::ImageRow& row : rows.rows())
         images << row.path;
-        const QString extension = row.path.mid(row.path.lastIndexOf(u'.')).toLower();
-        tiff = tiff || extension == u".tif" || extension == u".tiff";
-    }
-    if (tiff)
+    if (page::ContainsTiff(images))
         say(QStringLiteral("Modern browsers like Chrome and Firefox no longer support displaying TIFF images!"));
 
     const QString pagePath = QDir::toNativeSeparators(QFileInfo(parser.value(output)).absoluteFilePath());

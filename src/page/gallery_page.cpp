@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 
 #include <QSaveFile>
+#include <algorithm>
 
 namespace mirevo::page {
 
@@ -141,6 +142,14 @@ QStringList BuildGalleryPage(const QStringList& imagePaths, const TGallerySettin
                             .split(QStringLiteral("\r\n"));
     lines.removeLast(); // after the last line's end
     return lines;
+}
+
+bool ContainsTiff(const QStringList& imagePaths)
+{
+    return std::any_of(imagePaths.begin(), imagePaths.end(), [](const QString& path) {
+        const QString extension = path.mid(path.lastIndexOf(u'.')).toLower();
+        return extension == u".tif" || extension == u".tiff";
+    });
 }
 
 QByteArray pageBytes(const QStringList& lines)

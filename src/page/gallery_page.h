@@ -15,6 +15,10 @@ QStringList BuildGalleryPage(const QStringList& imagePaths, const TGallerySettin
 QByteArray buildGalleryPageBytes(const QStringList& imagePaths, const TGallerySettings& settings,
     const QString& pagePath, const QString& cdnHost, PathStyle style = nativePathStyle());
 
+// Whether any of the images is a TIFF, which browsers no longer show: its extension, from the last ".",
+// is ".tif" or ".tiff" in any letter case.
+bool ContainsTiff(const QStringList& imagePaths);
+
 // Lines as the page file holds them.
 QByteArray pageBytes(const QStringList& lines);
 
