@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <exception>
+#include <stdexcept>
 
 class QAction;
 class QLabel;
@@ -98,6 +99,8 @@ private:
                 handler();
             } catch (const std::exception& error) {
                 reportError(error);
+            } catch (...) {
+                reportError(std::runtime_error("Unknown error"));
             }
         };
     }

@@ -25,6 +25,8 @@ bool Application::notify(QObject* receiver, QEvent* event)
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
         showErrorReport(*m_dialogs, activeWindow(), QString::fromUtf8(error.what()));
+    } catch (...) {
+        showErrorReport(*m_dialogs, activeWindow(), QStringLiteral("Unknown error"));
     }
     return false;
 }

@@ -24,6 +24,8 @@ struct Thrower : QObject {
     {
         if (e->type() == QEvent::User)
             throw std::runtime_error("Handler failed");
+        if (e->type() == QEvent::Type(QEvent::User + 1))
+            throw 42;
         return QObject::event(e);
     }
 };
@@ -439,6 +441,11 @@ private slots:
 
         QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
         QTRY_COMPARE(m_dialogs.messages.size(), 2);
+
+        QEvent odd(QEvent::Type(QEvent::User + 1));
+        QCoreApplication::sendEvent(&thrower, &odd);
+        QCOMPARE(m_dialogs.messages.size(), 3);
+        QCOMPARE(m_dialogs.messages[2].text, QStringLiteral("Unknown error."));
     }
 
     void exitEndsTheEventLoop_data()
