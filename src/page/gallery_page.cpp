@@ -152,20 +152,6 @@ bool ContainsTiff(const QStringList& imagePaths)
     });
 }
 
-QByteArray pageBytes(const QStringList& lines)
-{
-    QByteArray bytes;
-    qsizetype size = 0;
-    for (const QString& line : lines)
-        size += line.size() + 2;
-    bytes.reserve(size + size / 8);
-    for (const QString& line : lines) {
-        bytes += line.toUtf8();
-        bytes += "\r\n";
-    }
-    return bytes;
-}
-
 void writeGalleryPage(const QString& pagePath, const QByteArray& bytes)
 {
     QSaveFile file(pagePath);

@@ -19,9 +19,6 @@ QByteArray buildGalleryPageBytes(const QStringList& imagePaths, const TGallerySe
 // is ".tif" or ".tiff" in any letter case.
 bool ContainsTiff(const QStringList& imagePaths);
 
-// Lines as the page file holds them.
-QByteArray pageBytes(const QStringList& lines);
-
 // Replaces the file at `pagePath` with `bytes` only once all of them are written; an existing page survives a
 // failure untouched. Throws platform::Error "Cannot create file "<path>". <reason>".
 void writeGalleryPage(const QString& pagePath, const QByteArray& bytes);

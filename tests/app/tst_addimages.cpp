@@ -20,7 +20,6 @@ public:
     using AppTest::AppTest;
 
 private:
-    std::unique_ptr<app::TAppForm> m_form;
     std::unique_ptr<QTemporaryDir> m_dir;
 
     QString file(const QString& relativePath, const QByteArray& bytes)
@@ -69,9 +68,8 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        m_dialogs = test::FakeDialogs();
-        m_form = std::make_unique<app::TAppForm>(m_dialogs, m_shell, QStringLiteral("/nonexistent"));
-        m_dialogs = test::FakeDialogs(); // forget the identity report of a window without a version block
+        openWindow(QStringLiteral("/nonexistent"));
+        m_dialogs.messages.clear(); // the identity report of a window without a version block
         m_form->show();
     }
 

@@ -18,16 +18,9 @@ public:
     using AppTest::AppTest;
 
 private:
-    std::unique_ptr<app::TAppForm> m_form;
     std::unique_ptr<QTemporaryDir> m_dir;
 
-    template <typename T = QLineEdit> T* child(const char* name)
-    {
-        T* found = m_form->findChild<T*>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no %s", name);
-        return found;
-    }
+    QLineEdit* edit(const char* name) const { return child<QLineEdit>(name); }
 
     QColor swatch() { return child<app::ColorSwatch>("Shape1")->color(); }
 
@@ -51,9 +44,7 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        m_dialogs = test::FakeDialogs();
-        m_shell.calls.clear();
-        m_form = std::make_unique<app::TAppForm>(m_dialogs, m_shell, QStringLiteral(MIREVO_EXECUTABLE));
+        openWindow(QStringLiteral(MIREVO_EXECUTABLE));
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     }
@@ -66,13 +57,13 @@ private slots:
 
     void defaults()
     {
-        QCOMPARE(child("Edit1")->text(), QStringLiteral("100px"));
-        QCOMPARE(child("Edit2")->text(), QStringLiteral("100px"));
-        QCOMPARE(child("Edit3")->text(), QStringLiteral("10px"));
-        QCOMPARE(child("Edit4")->text(), QStringLiteral("1px solid #000000"));
-        QCOMPARE(child("Edit5")->text(), QStringLiteral("#E6E6FA"));
-        QCOMPARE(child("Edit6")->text(), QStringLiteral("My Gallery"));
-        QCOMPARE(child("Edit7")->text(),
+        QCOMPARE(edit("Edit1")->text(), QStringLiteral("100px"));
+        QCOMPARE(edit("Edit2")->text(), QStringLiteral("100px"));
+        QCOMPARE(edit("Edit3")->text(), QStringLiteral("10px"));
+        QCOMPARE(edit("Edit4")->text(), QStringLiteral("1px solid #000000"));
+        QCOMPARE(edit("Edit5")->text(), QStringLiteral("#E6E6FA"));
+        QCOMPARE(edit("Edit6")->text(), QStringLiteral("My Gallery"));
+        QCOMPARE(edit("Edit7")->text(),
             QStringLiteral("Generated using <a href=\"http://www.zelmora.example/software/mirevo/\">Mirevo</a>"));
         QCOMPARE(child<app::ColumnsSpinBox>("SpinEdit1")->value(), 5);
         QVERIFY(child<QRadioButton>("RadioButton4")->isChecked());
@@ -85,10 +76,10 @@ private slots:
 
     void withoutIdentityTheTextsStayEmpty()
     {
-        m_form = std::make_unique<app::TAppForm>(m_dialogs, m_shell, QStringLiteral("/nonexistent"));
-        QVERIFY(child("Edit6")->text().isEmpty());
-        QVERIFY(child("Edit7")->text().isEmpty());
-        QCOMPARE(child("Edit5")->text(), QStringLiteral("#E6E6FA"));
+        openWindow(QStringLiteral("/nonexistent"));
+        QVERIFY(edit("Edit6")->text().isEmpty());
+        QVERIFY(edit("Edit7")->text().isEmpty());
+        QCOMPARE(edit("Edit5")->text(), QStringLiteral("#E6E6FA"));
     }
 
     void swatchFollowsTheText_data()
@@ -106,11 +97,11 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QColor, color);
-        QLineEdit* edit = child("Edit5");
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Delete);
-        QTest::keyClicks(edit, text);
-        QCOMPARE(edit->text(), text);
+        QLineEdit* field = edit("Edit5");
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, text);
+        QCOMPARE(field->text(), text);
         QCOMPARE(swatch(), color);
         QCOMPARE(m_form->gallerySettings().BackgroundColor, text);
         QVERIFY(m_dialogs.messages.isEmpty());
@@ -122,14 +113,14 @@ private slots:
         m_dialogs.colorAnswers = { QColor(255, 0, 0) };
         QTest::mouseClick(shape, Qt::RightButton);
         QCOMPARE(m_dialogs.colorRequests, QList<QColor> { QColor(0xE6, 0xE6, 0xFA) });
-        QCOMPARE(child("Edit5")->text(), QStringLiteral("#FF0000"));
+        QCOMPARE(edit("Edit5")->text(), QStringLiteral("#FF0000"));
         QCOMPARE(swatch(), QColor(255, 0, 0));
 
         // An unreadable text leaves the dialog at the colour it had; a cancel changes nothing.
-        child("Edit5")->setText(QStringLiteral("not a colour"));
+        edit("Edit5")->setText(QStringLiteral("not a colour"));
         QTest::mouseClick(shape, Qt::LeftButton);
         QCOMPARE(m_dialogs.colorRequests.last(), QColor(255, 0, 0));
-        QCOMPARE(child("Edit5")->text(), QStringLiteral("not a colour"));
+        QCOMPARE(edit("Edit5")->text(), QStringLiteral("not a colour"));
         QCOMPARE(swatch(), QColor(255, 0, 0));
     }
 
@@ -162,7 +153,7 @@ private slots:
         QTest::keyClick(spin, Qt::Key_Delete);
         QTest::keyClicks(spin, typed);
         if (leaveField) {
-            child("Edit1")->setFocus();
+            edit("Edit1")->setFocus();
             QTRY_VERIFY(!spin->hasFocus());
         }
         QCOMPARE(spin->text(), shown);
@@ -181,7 +172,7 @@ private slots:
         const QStringList images = { m_dir->filePath("a b.png"), m_dir->filePath("sub/c.jpg") };
         addRows(images);
         child<QRadioButton>("RadioButton3")->click();
-        child("Edit6")->setText(QStringLiteral("<i>Header</i>"));
+        edit("Edit6")->setText(QStringLiteral("<i>Header</i>"));
         const QString page = m_dir->filePath("out.html");
         m_dialogs.saveFileAnswers = { page };
         create();
@@ -195,7 +186,7 @@ private slots:
 
         page::TGallerySettings expected = m_form->gallerySettings();
         QCOMPARE(expected.LinkMode, page::TLinkMode::NewTab);
-        QCOMPARE(read(page), page::pageBytes(page::BuildGalleryPage(images, expected, page, "cdnjs.cloudflare.com")));
+        QCOMPARE(read(page), page::buildGalleryPageBytes(images, expected, page, "cdnjs.cloudflare.com"));
         QVERIFY(read(page).contains("<h1><i>Header</i></h1>"));
         QCOMPARE(m_shell.calls, (QList<QPair<QString, QString>> { { "openFile", page } }));
 

@@ -21,7 +21,6 @@ public:
     using AppTest::AppTest;
 
 private:
-    std::unique_ptr<app::TAppForm> m_form;
     app::ImageListView* m_view = nullptr;
 
     void fill(const QString& names)
@@ -85,11 +84,8 @@ private:
 private slots:
     void init()
     {
-        m_dialogs = test::FakeDialogs();
-        m_shell.calls.clear();
-        m_shell.refuse = false;
-        m_form = std::make_unique<app::TAppForm>(m_dialogs, m_shell, QStringLiteral("/nonexistent"));
-        m_dialogs = test::FakeDialogs();
+        openWindow(QStringLiteral("/nonexistent"));
+        m_dialogs.messages.clear(); // the identity report of a window without a version block
         m_view = m_form->findChild<app::ImageListView*>(QStringLiteral("ListView1"));
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));

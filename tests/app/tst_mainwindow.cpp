@@ -52,24 +52,8 @@ public:
     using AppTest::AppTest;
 
 private:
-    std::unique_ptr<app::TAppForm> m_form;
-
-    template <typename T> T* child(const char* name)
-    {
-        T* found = m_form->findChild<T*>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no %s", name);
-        return found;
-    }
-
 private slots:
-    void init()
-    {
-        m_dialogs = test::FakeDialogs();
-        m_shell.calls.clear();
-        m_shell.refuse = false;
-        m_form = std::make_unique<app::TAppForm>(m_dialogs, m_shell, QStringLiteral(MIREVO_EXECUTABLE));
-    }
+    void init() { openWindow(QStringLiteral(MIREVO_EXECUTABLE)); }
 
     void cleanup() { m_form.reset(); }
 
@@ -384,9 +368,7 @@ private slots:
     void withoutIdentity()
     {
         QFETCH(QString, path);
-        m_form.reset();
-        m_dialogs = test::FakeDialogs();
-        m_form = std::make_unique<app::TAppForm>(m_dialogs, m_shell, path);
+        openWindow(path);
         QCOMPARE(m_dialogs.messages.size(), 1);
         const auto& report = m_dialogs.messages.first();
         QCOMPARE(report.caption, QStringLiteral("Mirevo"));

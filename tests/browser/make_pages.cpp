@@ -73,8 +73,8 @@ int main(int argc, char** argv)
         settings.FooterText = QStringLiteral("Made for the browser test");
         const QString page = pages + QStringLiteral("/%1.html").arg(QLatin1String(m.name));
         page::writeGalleryPage(page,
-            page::pageBytes(page::BuildGalleryPage(
-                paths, settings, page, QStringLiteral("cdnjs.cloudflare.com"), page::PathStyle::Posix)));
+            page::buildGalleryPageBytes(
+                paths, settings, page, QStringLiteral("cdnjs.cloudflare.com"), page::PathStyle::Posix));
         written.insert(QLatin1String(m.name), page);
     }
     const QJsonObject out { { "pages", written }, { "names", names } };

@@ -92,7 +92,9 @@ private slots:
         const QStringList lines
             = BuildGalleryPage(WorkedExampleImages, defaults(), "C:\\Web\\gallery.html", Cdn, PathStyle::Windows);
         QCOMPARE(lines, expected);
-        QCOMPARE(pageBytes(lines), expected.join("\r\n").toUtf8() + "\r\n");
+        QCOMPARE(
+            buildGalleryPageBytes(WorkedExampleImages, defaults(), "C:\\Web\\gallery.html", Cdn, PathStyle::Windows),
+            expected.join("\r\n").toUtf8() + "\r\n");
     }
 
     void workedExampleWithoutLinks()

@@ -53,8 +53,7 @@ private slots:
     {
         const QString path = m_dir.filePath(QStringLiteral("new/page.html"));
         QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-        const QByteArray bytes = page::pageBytes({ "<p>é</p>", "" });
-        QCOMPARE(bytes, QByteArray("<p>\xc3\xa9</p>\r\n\r\n"));
+        const QByteArray bytes("<p>\xc3\xa9</p>\r\n\r\n");
         QCOMPARE(writeError(path, bytes), QString());
         QCOMPARE(readAll(path), bytes);
         QCOMPARE(entries(QFileInfo(path).absolutePath()), QStringList { "page.html" });

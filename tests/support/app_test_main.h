@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/app_form.h"
 #include "app/application.h"
 #include "support/fake_dialogs.h"
 #include "support/recording_shell.h"
@@ -8,7 +9,7 @@
 
 namespace mirevo::test {
 
-// Base of a window test: the fakes that the application object owns.
+// Base of a window test: the fakes that the application object owns, and the window under test.
 class AppTest : public QObject {
 public:
     AppTest(FakeDialogs& dialogs, RecordingShell& shell)
@@ -18,8 +19,27 @@ public:
     }
 
 protected:
+    // A new main window named by the version block of `exePath`, with fakes that remember nothing earlier.
+    void openWindow(const QString& exePath)
+    {
+        m_form.reset();
+        m_dialogs = FakeDialogs();
+        m_shell.calls.clear();
+        m_shell.refuse = false;
+        m_form = std::make_unique<app::TAppForm>(m_dialogs, m_shell, exePath);
+    }
+
+    template <typename T> T* child(const char* name) const
+    {
+        T* found = m_form->findChild<T*>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no %s", name);
+        return found;
+    }
+
     FakeDialogs& m_dialogs;
     RecordingShell& m_shell;
+    std::unique_ptr<app::TAppForm> m_form;
 };
 
 } // namespace mirevo::test
