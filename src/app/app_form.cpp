@@ -18,8 +18,8 @@
 #include "versioninfo/identity.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileInfo>
@@ -37,7 +37,6 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
-#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>

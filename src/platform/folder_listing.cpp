@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 #else
-#include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
 #endif
