@@ -513,7 +513,7 @@ void TAppForm::KlasorYukle(const QString& klasor)
     m_loadProgress->setRange(0, 0);
     m_loadProgress->show();
     const auto done = qScopeGuard([this] {
-        m_statusPanel->clear();
+        m_statusPanel->setText(std::exchange(m_leftOutNote, {}));
         m_loadProgress->hide();
     });
     // Paint, but take no input: no command may run inside a load.
@@ -521,9 +521,16 @@ void TAppForm::KlasorYukle(const QString& klasor)
 
     FoundFiles.clear();
     LastFolder = klasor;
-    imagelist::ScanFolder(klasor, FoundFiles);
+    imagelist::ScanHooks scanHooks;
+    scanHooks.progress = [this](qsizetype found) {
+        m_statusPanel->setText(tr("Loading Files... %1 found").arg(found));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    const imagelist::ScanOutcome scan = imagelist::ScanFolder(klasor, FoundFiles, scanHooks);
     m_loadProgress->setRange(0, int(std::min<qsizetype>(FoundFiles.size(), INT_MAX)));
     addImages(FoundFiles);
+    if (scan.undecodableNames > 0)
+        m_leftOutNote = imagelist::undecodableNamesMessage(scan.undecodableNames);
 }
 
 void TAppForm::addImages(const QStringList& paths)

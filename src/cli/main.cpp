@@ -6,7 +6,9 @@
 #include "imagelist/image_adder.h"
 #include "imagelist/image_rows_model.h"
 #include "page/gallery_page.h"
+#include "platform/absolute_path.h"
 #include "platform/shell.h"
+#include "platform/standard_error.h"
 #include "versioninfo/hosts.h"
 #include "versioninfo/identity.h"
 
@@ -14,24 +16,50 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLoggingCategory>
-#include <cstdio>
-#include <unistd.h>
+#include <optional>
 
 using namespace mirevo;
 
 namespace {
 
+// File names may hold anything, terminal escape sequences included: control characters are shown, not sent.
+QString printable(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == 0x1B)
+            out += QStringLiteral("\\e");
+        else if (u == u'\n')
+            out += QStringLiteral("\\n");
+        else if (u == u'\t')
+            out += QStringLiteral("\\t");
+        else if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0))
+            out += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 void say(const QString& text)
 {
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    platform::writeStandardError(text.toLocal8Bit() + '\n');
+}
+
+// Decoders' own warnings name no file, or a made-up one; the failures that matter are reported per file.
+void dropLibraryChatter(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        say(printable(message));
 }
 
 // Exits with status 2 after the usage text, as for any other bad option.
 [[noreturn]] void usageError(const QCommandLineParser& parser, const QString& message)
 {
     say(message);
-    std::fputs(parser.helpText().toLocal8Bit().constData(), stderr);
+    platform::writeStandardError(parser.helpText().toLocal8Bit());
     std::exit(2);
 }
 
@@ -40,7 +68,7 @@ void say(const QString& text)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
+    qInstallMessageHandler(dropLibraryChatter);
     try {
         versioninfo::establishIdentity(QCoreApplication::applicationFilePath());
     } catch (const std::exception& error) {
@@ -111,33 +139,41 @@ int main(int argc, char** argv)
 
     // Folders as Add Folder scans them, files as Add File takes them; absolute, so that addresses come out
     // as the window's would.
-    const bool terminal = ::isatty(STDERR_FILENO);
+    const bool terminal = platform::standardErrorIsTerminal();
     bool progressShown = false; // a count stands on the terminal's last line
     imagelist::ImageRowsModel rows;
     imagelist::AddHooks hooks;
     hooks.failed = [&progressShown](const QString& path, const QString& error) {
         if (progressShown)
-            std::fputs("\n", stderr);
+            platform::writeStandardError("\n");
         progressShown = false;
-        say(QStringLiteral("Filename: %1\n\n%2").arg(path, error));
+        say(QStringLiteral("Filename: %1\n\n%2").arg(printable(path), printable(error)));
     };
     if (terminal) {
         hooks.progress = [&progressShown](qsizetype done, qsizetype total) {
-            std::fprintf(stderr, "\rLoading Files... %lld / %lld", qlonglong(done), qlonglong(total));
+            platform::writeStandardError(QStringLiteral("\rLoading Files... %1 / %2%3")
+                    .arg(done)
+                    .arg(total)
+                    .arg(done == total ? QStringLiteral("\n") : QString())
+                    .toLocal8Bit());
             progressShown = done != total;
-            if (done == total)
-                std::fputs("\n", stderr);
         };
     }
+    qsizetype undecodableNames = 0;
+    // Decoders print their own warnings, naming no file or a made-up one; ours name the file.
+    std::optional<platform::StandardErrorSilencer> silenced(std::in_place);
     for (const QString& argument : parser.positionalArguments()) {
-        const QString path = QDir::toNativeSeparators(QFileInfo(argument).absoluteFilePath());
+        const QString path = platform::absolutePath(argument);
         QStringList paths;
         if (QFileInfo(path).isDir())
-            imagelist::ScanFolder(path, paths);
+            undecodableNames += imagelist::ScanFolder(path, paths).undecodableNames;
         else
             paths << path;
         imagelist::addImages(rows, paths, hooks);
     }
+    silenced.reset();
+    if (undecodableNames > 0)
+        say(imagelist::undecodableNamesMessage(undecodableNames));
 
     if (rows.rowCount() == 0) {
         say(QStringLiteral("No image added!"));
@@ -149,12 +185,12 @@ int main(int argc, char** argv)
     if (page::ContainsTiff(images))
         say(QStringLiteral("Modern browsers like Chrome and Firefox no longer support displaying TIFF images!"));
 
-    const QString pagePath = QDir::toNativeSeparators(QFileInfo(parser.value(output)).absoluteFilePath());
+    const QString pagePath = platform::absolutePath(parser.value(output));
     try {
         page::writeGalleryPage(pagePath,
             page::buildGalleryPageBytes(images, settings, pagePath, QString::fromLatin1(versioninfo::CdnHost)));
     } catch (const std::exception& error) {
-        say(QString::fromUtf8(error.what()));
+        say(printable(QString::fromUtf8(error.what())));
         return 1;
     }
     if (parser.isSet(open)) {

@@ -4,6 +4,8 @@
 #include "platform/folder_listing.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QSet>
 #include <algorithm>
 #include <vector>
 
@@ -15,7 +17,6 @@ struct Frame {
     QString prefix;
     QList<platform::FolderEntry> entries;
     qsizetype next = 0;
-    platform::FolderId id;
 };
 
 bool endsWithSeparator(const QString& path)
@@ -25,27 +26,29 @@ bool endsWithSeparator(const QString& path)
 
 } // namespace
 
-void ScanFolder(const QString& folder, QStringList& found)
+ScanOutcome ScanFolder(const QString& folder, QStringList& found, const ScanHooks& hooks)
 {
+    ScanOutcome outcome;
+    // Links that fan out reach the same folders in ever more ways; each is scanned once, which also ends loops.
+    QSet<platform::FolderId> scanned;
     // An explicit stack instead of recursion: trees may be thousands of folders deep.
     std::vector<Frame> descent;
+    QElapsedTimer sinceReport;
+    sinceReport.start();
 
-    auto enter = [&descent](const QString& path) {
-        const auto id = platform::folderId(path);
-        if (!id)
+    auto enter = [&](const QString& path) {
+        platform::FolderReader reader(path);
+        if (!reader.isOpen())
             return;
-        for (const Frame& f : descent) {
-            if (f.id == *id)
-                return;
-        }
-        auto entries = platform::listFolder(path);
-        if (!entries)
+        if (scanned.contains(reader.id()))
             return;
-        std::stable_sort(entries->begin(), entries->end(), [](const auto& a, const auto& b) {
+        scanned.insert(reader.id());
+        auto entries = reader.entries(outcome.undecodableNames);
+        std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
             const int folded = a.name.compare(b.name, Qt::CaseInsensitive);
             return folded != 0 ? folded < 0 : a.name < b.name;
         });
-        descent.push_back({ endsWithSeparator(path) ? path : path + QDir::separator(), std::move(*entries), 0, *id });
+        descent.push_back({ endsWithSeparator(path) ? path : path + QDir::separator(), std::move(entries), 0 });
     };
 
     enter(folder);
@@ -57,11 +60,22 @@ void ScanFolder(const QString& folder, QStringList& found)
         }
         const platform::FolderEntry& entry = top.entries[top.next++];
         const QString path = top.prefix + entry.name;
-        if (entry.isFolder)
+        if (entry.kind == platform::EntryKind::Folder)
             enter(path);
-        else if (IsImageFile(entry.name))
+        else if (entry.kind == platform::EntryKind::File && IsImageFile(entry.name))
             found.append(path);
+        if (hooks.progress && sinceReport.elapsed() >= hooks.progressIntervalMs) {
+            hooks.progress(found.size());
+            sinceReport.restart();
+        }
     }
+    return outcome;
+}
+
+QString undecodableNamesMessage(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 file name is not valid text and was left out.")
+                      : QStringLiteral("%1 file names are not valid text and were left out.").arg(count);
 }
 
 } // namespace mirevo::imagelist

@@ -1,12 +1,27 @@
 #pragma once
 
 #include <QStringList>
+#include <functional>
 
 namespace mirevo::imagelist {
 
+struct ScanHooks {
+    // The number of images found so far; called now and then while the scan runs.
+    std::function<void(qsizetype found)> progress;
+    int progressIntervalMs = 50;
+};
+
+struct ScanOutcome {
+    qsizetype undecodableNames = 0; // entries left out because no text can name them
+};
+
 // Appends the image files of the tree under `folder` to `found`: depth-first, each folder in case-insensitive
-// name order, a subfolder's images where the subfolder stands. Links are followed, except a folder link back
-// to a folder on the way down; folders that cannot be read add nothing.
-void ScanFolder(const QString& folder, QStringList& found);
+// name order, a subfolder's images where the subfolder stands. Links are followed, but each folder is scanned
+// once, however many ways lead to it; folders that cannot be read add nothing, and neither do pipes, devices
+// and sockets.
+ScanOutcome ScanFolder(const QString& folder, QStringList& found, const ScanHooks& hooks = {});
+
+// What the user is told, once at the end of a load, about names that were left out.
+QString undecodableNamesMessage(qsizetype count);
 
 } // namespace mirevo::imagelist

@@ -4,6 +4,7 @@
 #include "platform/read_only_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 
 namespace mirevo::imagelist {
@@ -11,23 +12,25 @@ namespace mirevo::imagelist {
 ProbeResult probeImageSize(const QString& path)
 {
     platform::ReadOnlyFile file(path);
-    if (file.isOpen()) {
-        const auto size = readHeaderSize(
-            [&file](qint64 offset, char* out, qint64 length) { return file.readAt(offset, out, length); });
-        if (size)
-            return { *size, {} };
-    } else if (QFile::exists(path)) {
-        return { {}, file.errorString() }; // there, but not for us
-    }
+    if (!file.isOpen())
+        return { {}, file.errorString() };
+    const auto size = readHeaderSize(
+        [&file](qint64 offset, char* out, qint64 length) { return file.readAt(offset, out, length); });
+    if (size)
+        return { *size, {} };
 
-    QImageReader reader(path);
-    QSize size = reader.size();
-    if (!size.isValid() && reader.canRead()) {
+    // Qt's reader gets the file already opened, so that it reads the same file, at any path length.
+    QFile device;
+    if (!file.openAsQFile(device))
+        return { {}, device.errorString() };
+    QImageReader reader(&device, QFileInfo(path).suffix().toLatin1());
+    QSize found = reader.size();
+    if (!found.isValid() && reader.canRead()) {
         // Some formats tell their size only by decoding.
-        size = reader.read().size();
+        found = reader.read().size();
     }
-    if (size.isValid() && !size.isEmpty())
-        return { size, {} };
+    if (found.isValid() && !found.isEmpty())
+        return { found, {} };
     // A decoder that gives up on a damaged header often says no more than "Unknown error".
     if (reader.error() == QImageReader::UnknownError || reader.errorString().isEmpty())
         return { {}, QStringLiteral("The image data is damaged or incomplete") };

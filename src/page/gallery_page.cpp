@@ -1,8 +1,8 @@
 #include "gallery_page.h"
 
 #include "platform/errors.h"
+#include "platform/file_write.h"
 
-#include <QSaveFile>
 #include <algorithm>
 
 namespace mirevo::page {
@@ -154,25 +154,11 @@ bool ContainsTiff(const QStringList& imagePaths)
 
 void writeGalleryPage(const QString& pagePath, const QByteArray& bytes)
 {
-    QSaveFile file(pagePath);
-    // Writing in place would leave half a page where the old one was.
-    file.setDirectWriteFallback(false);
-    const auto fail = [&] {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw platform::Error(QStringLiteral("Cannot create file \"%1\". %2").arg(pagePath, reason));
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        fail();
-    // A short write on a full disk reports no error by itself; the next write does.
-    for (qsizetype done = 0; done < bytes.size();) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0)
-            fail();
-        done += written;
+    try {
+        platform::writeWholeFile(pagePath, bytes);
+    } catch (const platform::OSError& error) {
+        throw platform::Error(QStringLiteral("Cannot create file \"%1\". %2").arg(pagePath, error.systemMessage()));
     }
-    if (!file.commit())
-        fail();
 }
 
 } // namespace mirevo::page

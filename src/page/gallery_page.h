@@ -19,8 +19,8 @@ QByteArray buildGalleryPageBytes(const QStringList& imagePaths, const TGallerySe
 // is ".tif" or ".tiff" in any letter case.
 bool ContainsTiff(const QStringList& imagePaths);
 
-// Replaces the file at `pagePath` with `bytes` only once all of them are written; an existing page survives a
-// failure untouched. Throws platform::Error "Cannot create file "<path>". <reason>".
+// Writes the page as platform::writeWholeFile does: an existing page is replaced only once every byte is on
+// disk. Throws platform::Error "Cannot create file "<path>". <reason>".
 void writeGalleryPage(const QString& pagePath, const QByteArray& bytes);
 
 } // namespace mirevo::page

@@ -16,6 +16,7 @@ Error::Error(const QString& message)
 OSError::OSError(int code, const QString& systemMessage)
     : Error(QStringLiteral("System Error. Code: %1.\n%2").arg(code).arg(systemMessage))
     , m_code(code)
+    , m_systemMessage(systemMessage)
 {
 }
 

@@ -17,6 +17,8 @@ class OSError : public Error {
 public:
     OSError(int code, const QString& systemMessage);
     int code() const { return m_code; }
+    // The system's own words, without the code.
+    QString systemMessage() const { return m_systemMessage; }
 
     static OSError fromErrno(int code);
 #ifdef Q_OS_WIN
@@ -25,6 +27,7 @@ public:
 
 private:
     int m_code;
+    QString m_systemMessage;
 };
 
 } // namespace mirevo::platform

@@ -2,10 +2,12 @@
 
 #include <QString>
 
+class QFile;
+
 namespace mirevo::platform {
 
-// A file opened for reading at any offset, with no buffering of its own: the cheapest way to look at the
-// first bytes of many files.
+// A regular file opened for reading at any offset, with no buffering of its own: the cheapest way to look at
+// the first bytes of many files. Anything else (a pipe, a device, a socket) is refused without waiting on it.
 class ReadOnlyFile {
 public:
     explicit ReadOnlyFile(const QString& path);
@@ -18,10 +20,13 @@ public:
     QString errorString() const { return m_error; }
     // Up to `length` bytes at `offset`; fewer at the end of the file, -1 on a read error.
     qint64 readAt(qint64 offset, char* out, qint64 length);
+    // The same open file as a QFile from its start, for readers that want a device; it stays this object's.
+    bool openAsQFile(QFile& file) const;
 
 private:
 #ifdef Q_OS_WIN
     void* m_handle;
+    QString m_path;
 #else
     int m_fd;
 #endif

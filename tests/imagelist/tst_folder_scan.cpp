@@ -96,7 +96,7 @@ private slots:
 
         QCOMPARE(relative(scan(path(QStringLiteral("links/root")))),
             QStringList({ "links/root/dangling.png", "links/root/file-link.png", "links/root/l1/o.png",
-                "links/root/l2/o.png", "links/root/sub/s.png" }));
+                "links/root/sub/s.png" }));
     }
 
     void missingFolderGivesNothing()

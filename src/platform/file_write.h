@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace mirevo::platform {
+
+// Makes `bytes` the whole content of the file at `path`, creating it when it is not there.
+// A regular file is replaced only once every byte is known to be on disk, keeping its mode and, where the
+// process may set them, its owner and group; a failure leaves it as it was. A file with other hard links,
+// or one in a folder where no new file may be made, is written in place, its space reserved first where
+// the file system allows. Anything else that exists (a device, a pipe) is written into, as a shell
+// redirection would. Throws OSError.
+void writeWholeFile(const QString& path, const QByteArray& bytes);
+
+} // namespace mirevo::platform

@@ -1,0 +1,173 @@
+#include "file_write.h"
+
+#include "errors.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace mirevo::platform {
+
+namespace {
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+    // close(2) may be the first to report a failed write (network file systems).
+    void close()
+    {
+        const int fd = std::exchange(m_fd, -1);
+        if (::close(fd) != 0 && errno != EINTR)
+            throw OSError::fromErrno(errno);
+    }
+
+private:
+    int m_fd;
+};
+
+[[noreturn]] void fail()
+{
+    throw OSError::fromErrno(errno);
+}
+
+void writeAll(int fd, const QByteArray& bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            fail();
+        done += n;
+    }
+}
+
+// Makes sure the space is there before the first old byte is overwritten.
+void reserve(int fd, qsizetype size)
+{
+#ifdef __linux__
+    if (size > 0 && ::fallocate(fd, 0, 0, off_t(size)) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+        fail();
+#else
+    Q_UNUSED(fd);
+    Q_UNUSED(size);
+#endif
+}
+
+void writeInPlace(const QByteArray& path, const QByteArray& bytes, int extraFlags)
+{
+    Descriptor file(::open(path.constData(), O_WRONLY | O_CLOEXEC | extraFlags, 0666));
+    if (file.get() < 0)
+        fail();
+    struct stat st { };
+    if (::fstat(file.get(), &st) != 0)
+        fail();
+    if (S_ISREG(st.st_mode)) {
+        reserve(file.get(), bytes.size());
+        writeAll(file.get(), bytes);
+        if (::ftruncate(file.get(), off_t(bytes.size())) != 0 || ::fsync(file.get()) != 0)
+            fail();
+    } else {
+        writeAll(file.get(), bytes);
+    }
+    file.close();
+}
+
+QByteArray folderOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+// A new file beside `path`, named so that nobody else's is taken; -1 with errno when none can be made.
+int createSibling(const QByteArray& path, QByteArray& name)
+{
+    const QByteArray folder = folderOf(path);
+    const QByteArray base = path.mid(path.lastIndexOf('/') + 1).left(NAME_MAX - 16);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = folder + "/." + base + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+} // namespace
+
+void writeWholeFile(const QString& pathText, const QByteArray& bytes)
+{
+    const QByteArray path = QFile::encodeName(pathText);
+    struct stat st { };
+    const bool exists = ::stat(path.constData(), &st) == 0;
+    if (!exists && errno != ENOENT)
+        fail();
+    if (exists && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        fail();
+    }
+    struct stat linkSt { };
+    const bool danglingLink = !exists && ::lstat(path.constData(), &linkSt) == 0;
+    if (danglingLink)
+        return writeInPlace(path, bytes, O_CREAT); // as `>` would: the file is made where the link points
+    if (exists && !S_ISREG(st.st_mode))
+        return writeInPlace(path, bytes, O_TRUNC);
+    if (exists && st.st_nlink > 1)
+        return writeInPlace(path, bytes, 0); // so that the other names see the new page too
+
+    // Through a link, the new file goes where the link points and the link stays.
+    QByteArray target = path;
+    if (exists) {
+        char* real = ::realpath(path.constData(), nullptr);
+        if (real) {
+            target = real;
+            std::free(real);
+        }
+    }
+    QByteArray temporary;
+    Descriptor file(createSibling(target, temporary));
+    if (file.get() < 0) {
+        if (exists && (errno == EACCES || errno == EPERM))
+            return writeInPlace(path, bytes, 0); // the user may write the page but not the folder
+        fail();
+    }
+    try {
+        if (exists) {
+            // Only a privileged process may give the file away; a member may still set the group.
+            if (::fchown(file.get(), st.st_uid, st.st_gid) != 0)
+                (void)::fchown(file.get(), uid_t(-1), st.st_gid);
+            ::fchmod(file.get(), st.st_mode & 07777); // after chown, which clears the set-id bits
+        }
+        writeAll(file.get(), bytes);
+        if (::fsync(file.get()) != 0)
+            fail();
+        file.close();
+        if (::rename(temporary.constData(), target.constData()) != 0)
+            fail();
+    } catch (...) {
+        ::unlink(temporary.constData());
+        throw;
+    }
+    Descriptor folder(::open(folderOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() >= 0)
+        ::fsync(folder.get()); // the rename itself, on file systems that need it
+}
+
+} // namespace mirevo::platform

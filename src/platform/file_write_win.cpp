@@ -1,0 +1,31 @@
+#include "file_write.h"
+
+#include "errors.h"
+
+#include <QSaveFile>
+
+namespace mirevo::platform {
+
+void writeWholeFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    const auto fail = [&file] {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw OSError(0, reason);
+    };
+    // Unbuffered: every write reaches the system at once, so a full disk fails here and not in commit's flush.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        fail();
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            fail();
+        done += written;
+    }
+    if (!file.commit())
+        throw OSError(0, file.errorString());
+}
+
+} // namespace mirevo::platform

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace mirevo::platform {
+
+bool standardErrorIsTerminal();
+
+// Writes to standard error as it was when the program started, even while it is silenced.
+void writeStandardError(const QByteArray& text);
+
+// While alive, whatever libraries print to standard error on their own goes nowhere; the program's own
+// messages still get through writeStandardError.
+class StandardErrorSilencer {
+public:
+    StandardErrorSilencer();
+    ~StandardErrorSilencer();
+    StandardErrorSilencer(const StandardErrorSilencer&) = delete;
+    StandardErrorSilencer& operator=(const StandardErrorSilencer&) = delete;
+
+private:
+    int m_saved;
+};
+
+} // namespace mirevo::platform
