@@ -4,7 +4,6 @@
 #include "platform/read_only_file.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 
 namespace mirevo::imagelist {
@@ -23,7 +22,7 @@ ProbeResult probeImageSize(const QString& path)
     QFile device;
     if (!file.openAsQFile(device))
         return { {}, device.errorString() };
-    QImageReader reader(&device, QFileInfo(path).suffix().toLatin1());
+    QImageReader reader(&device);
     QSize found = reader.size();
     if (!found.isValid() && reader.canRead()) {
         // Some formats tell their size only by decoding.

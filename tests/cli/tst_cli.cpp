@@ -9,7 +9,9 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace mirevo;
 
@@ -176,6 +178,41 @@ private slots:
         QVERIFY2(r.err.startsWith(QStringLiteral("Filename: %1\n\n").arg(broken)), qPrintable(r.err));
         QCOMPARE(r.err.count(QStringLiteral("no longer support displaying TIFF")), 1);
         QVERIFY(read(page).contains("broken.png"));
+    }
+
+    void pathsAreResolvedByTheSystem()
+    {
+        // "lk/.." is the parent of where the link points, as the shell and the kernel see it.
+        QVERIFY(QDir().mkpath(path(QStringLiteral("elsewhere/inner"))));
+        QVERIFY(test::writeFile(path(QStringLiteral("elsewhere/x.png")), test::qtImage({ 2, 2 }, "png")));
+        QVERIFY(QFile::link(path(QStringLiteral("elsewhere/inner")), path(QStringLiteral("lk"))));
+        const Run r = run({ "--output", "lk/../page.html", "--link", "none", "lk/../x.png" }, m_dir.path());
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.status, 0);
+        QVERIFY(!QFile::exists(path(QStringLiteral("page.html"))));
+        const QByteArray html = read(path(QStringLiteral("elsewhere/page.html")));
+        QVERIFY2(html.contains("<img src=\"x.png\""), html.constData());
+    }
+
+    void whatReachesTheTerminalIsSafe()
+    {
+        // A damaged PNG whose name would clear the screen and set the window title; libpng also speaks up on it.
+        const QString hostile = path(QStringLiteral("x\x1b[2J\x1b]0;TITLE\x07.png"));
+        QVERIFY(test::writeFile(hostile, QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(40, '\xff')));
+        const QByteArray undecodable = QFile::encodeName(path(QStringLiteral("odd/"))) + "bad\xff.png";
+        QVERIFY(QDir().mkpath(path(QStringLiteral("odd"))));
+        QVERIFY(test::writeFile(path(QStringLiteral("odd/good.png")), test::qtImage({ 2, 2 }, "png")));
+        const int fd = ::open(undecodable.constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        const auto remove = qScopeGuard([&] { ::unlink(undecodable.constData()); });
+
+        const Run r = run({ "--output", path(QStringLiteral("hostile.html")), hostile, path(QStringLiteral("odd")) });
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.err,
+            QStringLiteral("Filename: %1\n\nThe image data is damaged or incomplete\n"
+                           "1 file name is not valid text and was left out.\n")
+                .arg(path(QStringLiteral("x\\e[2J\\e]0;TITLE\\x07.png"))));
     }
 
     void aFailedWriteLeavesTheOldPage()

@@ -7,7 +7,11 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <climits>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +34,26 @@ void link(const QString& target, const QString& path)
 {
     if (!QFile::link(target, path))
         qFatal("cannot link %s", qPrintable(path));
+}
+
+// Makes `levels` nested folders "dir" under `root`, and a file at the bottom, one level at a time: the whole path
+// is longer than the system would take at once.
+void makeDeepFolders(const QByteArray& root, int levels, const char* fileName)
+{
+    int fd = ::open(root.constData(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < levels && fd >= 0; ++i) {
+        ::mkdirat(fd, "dir", 0755);
+        const int next = ::openat(fd, "dir", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+    }
+    if (fd < 0)
+        qFatal("cannot make the deep tree");
+    const int file = ::openat(fd, fileName, O_CREAT | O_WRONLY, 0644);
+    if (file < 0)
+        qFatal("cannot make the deep file");
+    ::close(file);
+    ::close(fd);
 }
 
 QStringList scan(const QString& folder)
@@ -132,7 +156,59 @@ private slots:
             ::unlink(bad.constData());
             ::rmdir(badFolder.constData());
         });
-        QCOMPARE(relative(scan(path(QStringLiteral("bytes")))), QStringList({ "bytes/good.png", "bytes/zz.png" }));
+        QStringList found;
+        const ScanOutcome outcome = ScanFolder(path(QStringLiteral("bytes")), found);
+        QCOMPARE(relative(found), QStringList({ "bytes/good.png", "bytes/zz.png" }));
+        QCOMPARE(outcome.undecodableNames, 2);
+    }
+
+    void linksThatFanOutScanEachFolderOnce()
+    {
+        // Each folder links twice to the next: followed blindly, 23 levels are 2^23 paths.
+        constexpr int Levels = 23;
+        for (int i = 0; i < Levels; ++i) {
+            touch(path(QStringLiteral("fan/d%1/i%1.png").arg(i)));
+            if (i > 0) {
+                link(path(QStringLiteral("fan/d%1").arg(i)), path(QStringLiteral("fan/d%1/a").arg(i - 1)));
+                link(path(QStringLiteral("fan/d%1").arg(i)), path(QStringLiteral("fan/d%1/b").arg(i - 1)));
+            }
+        }
+        // "a" sorts before the image, so the deepest image comes first.
+        QStringList expected;
+        for (int i = Levels - 1; i >= 0; --i)
+            expected << QStringLiteral("fan/d0/") + QStringLiteral("a/").repeated(i) + QStringLiteral("i%1.png").arg(i);
+        QCOMPARE(relative(scan(path(QStringLiteral("fan/d0")))), expected);
+    }
+
+    void pipesSocketsAndDevicesAreLeftOut()
+    {
+        touch(path(QStringLiteral("special/real.png")));
+        QVERIFY(::mkfifo(QFile::encodeName(path(QStringLiteral("special/pipe.png"))).constData(), 0644) == 0);
+        link(QStringLiteral("/dev/zero"), path(QStringLiteral("special/zero.jpg")));
+        const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(sock >= 0);
+        const auto closeSocket = qScopeGuard([&] { ::close(sock); });
+        sockaddr_un address { };
+        address.sun_family = AF_UNIX;
+        const QByteArray socketPath = QFile::encodeName(path(QStringLiteral("special/socket.gif")));
+        QVERIFY(size_t(socketPath.size()) < sizeof(address.sun_path));
+        std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+        QVERIFY(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0);
+        QCOMPARE(relative(scan(path(QStringLiteral("special")))), QStringList { "special/real.png" });
+    }
+
+    void treesDeeperThanThePathLimit()
+    {
+        // 2,000 levels make paths of over 8,000 bytes, past what the system takes in one path.
+        const QString root = path(QStringLiteral("deeper"));
+        QVERIFY(QDir().mkpath(root));
+        // Qt's own removal stops at the path limit.
+        const auto remove = qScopeGuard([&] { QProcess::execute(QStringLiteral("rm"), { "-rf", root }); });
+        makeDeepFolders(QFile::encodeName(root), 2000, "bottom.png");
+        touch(root + QStringLiteral("/top.png"));
+        const QString bottom = root + QStringLiteral("/dir").repeated(2000) + QStringLiteral("/bottom.png");
+        QVERIFY(QFile::encodeName(bottom).size() > PATH_MAX);
+        QCOMPARE(scan(root), QStringList({ bottom, root + QStringLiteral("/top.png") }));
     }
 
     void unreadableFolderAddsNothing()

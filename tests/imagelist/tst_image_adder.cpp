@@ -1,11 +1,21 @@
 #include "imagelist/image_adder.h"
+#include "imagelist/image_probe.h"
 #include "imagelist/image_rows_model.h"
 #include "support/elf_writer.h"
 #include "support/image_fixtures.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace mirevo;
 using namespace mirevo::imagelist;
@@ -75,6 +85,82 @@ private slots:
         QCOMPARE(failed, m_broken);
         QVERIFY(std::is_sorted(progress.begin(), progress.end()));
         QCOMPARE(progress.last(), m_paths.size());
+    }
+
+    void filesThatCannotBeReadFailAtOnceWithTheSystemsReason_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("named pipe") << "pipe.png"
+                                    << "Not a regular file but a named pipe";
+        QTest::newRow("device behind a link") << "zero.jpg"
+                                              << "Not a regular file but a device or socket";
+        QTest::newRow("socket") << "socket.gif"
+                                << "No such device or address";
+        QTest::newRow("folder") << "folder.png"
+                                << "Is a directory";
+        QTest::newRow("missing") << "missing.png"
+                                 << "No such file or directory";
+        QTest::newRow("link loop") << "loop.png"
+                                   << "Too many levels of symbolic links";
+        QTest::newRow("name too long") << QStringLiteral("n").repeated(300) + QStringLiteral(".png")
+                                       << "File name too long";
+    }
+
+    void filesThatCannotBeReadFailAtOnceWithTheSystemsReason()
+    {
+        // A blocking open of the pipe would never return: the test's time-out is the failure.
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const auto at = [&](const char* n) { return QFile::encodeName(dir.filePath(QString::fromLatin1(n))); };
+        QVERIFY(::mkfifo(at("pipe.png").constData(), 0644) == 0);
+        QVERIFY(::symlink("/dev/zero", at("zero.jpg").constData()) == 0);
+        QVERIFY(::mkdir(at("folder.png").constData(), 0755) == 0);
+        QVERIFY(::symlink("loop.png", at("loop.png").constData()) == 0);
+        const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const auto closeSocket = qScopeGuard([&] { ::close(sock); });
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const QByteArray socketPath = at("socket.gif");
+        QVERIFY(size_t(socketPath.size()) < sizeof(address.sun_path));
+        std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+        QVERIFY(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0);
+
+        const ProbeResult result = probeImageSize(dir.filePath(name));
+        QVERIFY(!result.size.isValid());
+        QCOMPARE(result.error, reason);
+    }
+
+    void imagesPastThePathLimitAreMeasured()
+    {
+        QTemporaryDir dir;
+        const auto remove = qScopeGuard([&] { QProcess::execute(QStringLiteral("rm"), { "-rf", dir.path() }); });
+        int fd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+        for (int i = 0; i < 1500 && fd >= 0; ++i) {
+            ::mkdirat(fd, "dir", 0755);
+            const int next = ::openat(fd, "dir", O_RDONLY | O_DIRECTORY);
+            ::close(fd);
+            fd = next;
+        }
+        QVERIFY(fd >= 0);
+        // One a header tells, and one only Qt's reader can measure.
+        const QByteArray files[][2] = { { "header.png", test::qtImage({ 7, 5 }, "png") },
+            { "decoded.png", QByteArray("P1\n7 5\n") + QByteArray(35, '0') } };
+        for (const auto& [name, bytes] : files) {
+            const int file = ::openat(fd, name.constData(), O_CREAT | O_WRONLY, 0644);
+            QVERIFY(file >= 0);
+            QCOMPARE(::write(file, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+            ::close(file);
+        }
+        ::close(fd);
+        const QString folder = dir.path() + QStringLiteral("/dir").repeated(1500) + u'/';
+        QVERIFY(QFile::encodeName(folder).size() > PATH_MAX);
+        for (const auto& [name, bytes] : files) {
+            const ProbeResult result = probeImageSize(folder + QString::fromLatin1(name));
+            QCOMPARE(result.error, QString());
+            QCOMPARE(result.size, QSize(7, 5));
+        }
     }
 
     void rowsArriveInBatches()

@@ -10,19 +10,32 @@
 
 #include <csignal>
 #include <cstdio>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace mirevo;
 
 namespace {
 
-// Child mode: write a page under a file-size limit and print the error.
-constexpr char ChildFlag[] = "--write-with-size-limit";
+// Child modes: write a page (under a file-size limit) and print the error.
+constexpr char SizeLimitFlag[] = "--write-with-size-limit";
+constexpr char WriteFlag[] = "--write";
 
 QByteArray readAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+ino_t inode(const QString& path)
+{
+    struct stat st { };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
 QString writeError(const QString& path, const QByteArray& bytes)
@@ -106,34 +119,164 @@ private slots:
         QCOMPARE(entries(m_dir.path()), before);
     }
 
+    void aFullDiskLeavesTheOldPage_data()
+    {
+        QTest::addColumn<int>("pageSize");
+        // Sizes on both sides of the 16 KiB that a buffered file keeps until it is closed.
+        QTest::newRow("page smaller than one buffer") << 12000;
+        QTest::newRow("page larger than one buffer") << 100000;
+    }
+
     void aFullDiskLeavesTheOldPage()
     {
-        // A file-size limit stands in for a full disk; it applies to root too.
+        QFETCH(int, pageSize);
+        QTemporaryDir mountPoint;
+        const QByteArray where = QFile::encodeName(mountPoint.path());
+        if (::mount("tmpfs", where.constData(), "tmpfs", 0, "size=256k") != 0)
+            QSKIP("cannot mount a small file system here (needs root)");
+        const auto unmount = qScopeGuard([&] { ::umount2(where.constData(), MNT_DETACH); });
+        const QString path = mountPoint.filePath(QStringLiteral("page.html"));
+        QVERIFY(test::writeFile(path, m_old));
+        // Leave 8 KiB free: less than either page, more than the old one.
+        struct statvfs fs { };
+        QVERIFY(::statvfs(where.constData(), &fs) == 0);
+        const qint64 free = qint64(fs.f_bavail) * qint64(fs.f_frsize);
+        QVERIFY(test::writeFile(mountPoint.filePath(QStringLiteral("filler")), QByteArray(free - 8192, 'f')));
+
+        const QString error = writeError(path, QByteArray(pageSize, 'x'));
+        QCOMPARE(error, QStringLiteral("Cannot create file \"%1\". No space left on device").arg(path));
+        QCOMPARE(readAll(path), m_old);
+        QCOMPARE(entries(mountPoint.path()), QStringList({ "filler", "page.html" }));
+    }
+
+    void aFileSizeLimitInTheLastBytesLeavesTheOldPage()
+    {
+        // The limit applies to root too, and falls where only the last bytes of the page cross it.
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("page.html"));
         QVERIFY(test::writeFile(path, m_old));
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), { ChildFlag, path, QStringLiteral("8192") });
+        child.start(QCoreApplication::applicationFilePath(), { SizeLimitFlag, path, "100000", "99990" });
         QVERIFY(child.waitForFinished(60000));
         const QString output = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
         QCOMPARE(child.exitCode(), 0);
-        QVERIFY2(output.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)), qPrintable(output));
-        QVERIFY2(output.contains(QStringLiteral("File too large")), qPrintable(output));
+        QCOMPARE(output, QStringLiteral("Cannot create file \"%1\". File too large").arg(path));
         QCOMPARE(readAll(path), m_old);
         QCOMPARE(entries(dir.path()), QStringList { "page.html" });
+    }
+
+    void aDeviceIsWrittenIntoAndStaysADevice()
+    {
+        const QString device = m_dir.filePath(QStringLiteral("mynull"));
+        // The same device as /dev/null (character device 1, 3).
+        if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("cannot make a device node here (needs root)");
+        const QString link = m_dir.filePath(QStringLiteral("link-to-null"));
+        QVERIFY(QFile::link(device, link));
+        for (const QString& target : { device, link }) {
+            QCOMPARE(writeError(target, "page"), QString());
+            struct stat st { };
+            QVERIFY(::stat(QFile::encodeName(device).constData(), &st) == 0);
+            QVERIFY2(S_ISCHR(st.st_mode), qPrintable(target));
+            QCOMPARE(st.st_rdev, makedev(1, 3));
+        }
+        QVERIFY(QFileInfo(link).isSymLink());
+    }
+
+    void aPipeIsWrittenIntoAndStaysAPipe()
+    {
+        const QString fifo = m_dir.filePath(QStringLiteral("pipe.html"));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0644) == 0);
+        QByteArray received;
+        std::thread reader([&] {
+            QFile in(fifo);
+            if (in.open(QIODevice::ReadOnly))
+                received = in.readAll();
+        });
+        const QByteArray page(100000, 'p');
+        const QString error = writeError(fifo, page);
+        reader.join();
+        QCOMPARE(error, QString());
+        QCOMPARE(received, page);
+        struct stat st { };
+        QVERIFY(::stat(QFile::encodeName(fifo).constData(), &st) == 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+    }
+
+    void aReplacedPageKeepsModeAndOwner()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("owned.html"));
+        QVERIFY(test::writeFile(path, m_old));
+        const QByteArray encoded = QFile::encodeName(path);
+        QVERIFY(::chmod(encoded.constData(), 0640) == 0);
+        const bool root = ::geteuid() == 0;
+        if (root)
+            QVERIFY(::chown(encoded.constData(), 65534, 65534) == 0);
+        QCOMPARE(writeError(path, "new"), QString());
+        QCOMPARE(readAll(path), QByteArray("new"));
+        struct stat st { };
+        QVERIFY(::stat(encoded.constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0640));
+        if (root) {
+            QCOMPARE(st.st_uid, uid_t(65534));
+            QCOMPARE(st.st_gid, gid_t(65534));
+        }
+    }
+
+    void aPageWithHardLinksIsWrittenInPlace()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("linked.html"));
+        const QString other = m_dir.filePath(QStringLiteral("other-name.html"));
+        QVERIFY(test::writeFile(path, QByteArray(5000, 'o')));
+        QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()) == 0);
+        QCOMPARE(writeError(path, "shorter"), QString());
+        QCOMPARE(readAll(other), QByteArray("shorter"));
+        QCOMPARE(inode(path), inode(other));
+    }
+
+    void aWritablePageInALockedFolderIsWrittenInPlace()
+    {
+        // Root may create files anywhere, so the write runs as an unprivileged user in a child process.
+        if (::geteuid() != 0)
+            QSKIP("needs root to act as another user");
+        QTemporaryDir dir;
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        const QString folder = dir.filePath(QStringLiteral("locked"));
+        QVERIFY(QDir().mkdir(folder));
+        const QString path = folder + QStringLiteral("/page.html");
+        QVERIFY(test::writeFile(path, m_old));
+        QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+        const ino_t idBefore = inode(path);
+        const QString copy = dir.filePath(QStringLiteral("writer"));
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+
+        QProcess child;
+        child.start(QStringLiteral("setpriv"),
+            { "--reuid=nobody", "--regid=nogroup", "--clear-groups", copy, WriteFlag, path, "new page" });
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), QString());
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(readAll(path), QByteArray("new page"));
+        QCOMPARE(inode(path), idBefore);
+        QCOMPARE(entries(folder), QStringList { "page.html" });
     }
 };
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && qstrcmp(argv[1], ChildFlag) == 0) {
+    if (argc == 5 && qstrcmp(argv[1], SizeLimitFlag) == 0) {
         QCoreApplication app(argc, argv);
         std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit { rlim_t(std::atoll(argv[3])), rlim_t(std::atoll(argv[3])) };
+        const rlimit limit { rlim_t(std::atoll(argv[4])), rlim_t(std::atoll(argv[4])) };
         setrlimit(RLIMIT_FSIZE, &limit);
-        const QString error = writeError(QString::fromLocal8Bit(argv[2]), QByteArray(100000, 'x'));
+        const QString error = writeError(QString::fromLocal8Bit(argv[2]), QByteArray(std::atoi(argv[3]), 'x'));
         std::printf("%s\n", qPrintable(error));
         return error.isEmpty() ? 1 : 0;
+    }
+    if (argc == 4 && qstrcmp(argv[1], WriteFlag) == 0) {
+        QCoreApplication app(argc, argv);
+        std::printf("%s\n", qPrintable(writeError(QString::fromLocal8Bit(argv[2]), argv[3])));
+        return 0;
     }
     QCoreApplication app(argc, argv);
     TestPageWrite test;
