@@ -52,10 +52,14 @@ void ImageListView::dragEnterEvent(QDragEnterEvent* event)
 
 void ImageListView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (isOwnDrag(event->mimeData()))
-        QTableView::dragMoveEvent(event); // drop indicator and scrolling at the edges
-    else
+    if (!isOwnDrag(event->mimeData())) {
         event->ignore();
+        return;
+    }
+    QTableView::dragMoveEvent(event); // drop indicator and scrolling at the edges
+    // Qt refuses a move onto a selected row of the same view; here that is a drop before the next row.
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
 }
 
 void ImageListView::dropEvent(QDropEvent* event)

@@ -66,7 +66,9 @@ void ImageRowsModel::appendRows(const QList<ImageRow>& rows)
 
 Qt::ItemFlags ImageRowsModel::flags(const QModelIndex& index) const
 {
-    return QAbstractTableModel::flags(index) | (index.isValid() ? Qt::ItemIsDragEnabled : Qt::NoItemFlags);
+    // Rows are dropped between and onto rows, and below the last one (the top level).
+    return QAbstractTableModel::flags(index) | Qt::ItemIsDropEnabled
+        | (index.isValid() ? Qt::ItemIsDragEnabled : Qt::NoItemFlags);
 }
 
 bool ImageRowsModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int, int, const QModelIndex&) const

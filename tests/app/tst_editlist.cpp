@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QMimeData>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -64,13 +65,40 @@ private:
         return m_view->viewport()->rect().intersects(m_view->visualRect(m_form->rows().index(row, 0)));
     }
 
+    QPoint rowCenter(int row) const { return m_view->visualRect(m_form->rows().index(row, 0)).center(); }
+
     // A drop at the middle of `row`, or below the last row when it is -1.
-    void dropOnList(QMimeData* mime, int row)
+    QPoint dropPoint(int row) const
     {
         const QRect last = m_view->visualRect(m_form->rows().index(m_form->rows().rowCount() - 1, 0));
-        const QPoint at
-            = row >= 0 ? m_view->visualRect(m_form->rows().index(row, 0)).center() : QPoint(20, last.bottom() + 20);
-        QVERIFY(m_view->viewport()->rect().contains(at));
+        return row >= 0 ? rowCenter(row) : QPoint(20, last.bottom() + 20);
+    }
+
+    // A drag with the real pointer of the X server, from row `from` to `row`: Qt's own drag loop sees it as
+    // it sees a user's hand.
+    void mouseDrag(int from, int row)
+    {
+        QWidget* viewport = m_view->viewport();
+        const QPoint start = viewport->mapToGlobal(rowCenter(from));
+        const QPoint end = viewport->mapToGlobal(dropPoint(row));
+        QVERIFY(viewport->rect().contains(viewport->mapFromGlobal(end)));
+        const int step = QApplication::startDragDistance() + 2;
+        const auto at = [](QPoint p) { return QStringList { "mousemove", QString::number(p.x()), QString::number(p.y()) }; };
+        const QStringList pause { "sleep", "0.15" };
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"),
+            at(start) + pause + QStringList { "mousedown", "1" } + pause + at(start + QPoint(step, 0)) + pause
+                + at(start + QPoint(2 * step, 0)) + pause + at(end) + pause + at(end + QPoint(1, 0)) + pause
+                + QStringList { "mouseup", "1" } + pause);
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool.state(), QProcess::NotRunning, 20000);
+        QCOMPARE(xdotool.exitCode(), 0);
+        QTest::qWait(100); // the release reaches the window after xdotool has sent it
+    }
+
+    // Drag events sent straight to the list, for data that no drag of this process would carry.
+    void dropOnList(QMimeData* mime, int row)
+    {
+        const QPoint at = dropPoint(row);
         QDragEnterEvent enter(at, Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(m_view->viewport(), &enter);
         QDragMoveEvent move(at, Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
@@ -89,6 +117,8 @@ private slots:
         m_view = m_form->findChild<app::ImageListView*>(QStringLiteral("ListView1"));
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        m_form->activateWindow(); // keys go to the active window only
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
     }
 
     void cleanup() { m_form.reset(); }
@@ -157,24 +187,25 @@ private slots:
     void dragReorder_data()
     {
         QTest::addColumn<Rows>("selection");
+        QTest::addColumn<int>("grab");
         QTest::addColumn<int>("target");
         QTest::addColumn<QString>("after");
-        QTest::newRow("two rows below the last") << Rows { 1, 3 } << -1 << "ACEFBD";
-        QTest::newRow("a row onto itself") << Rows { 2 } << 2 << "ABCDEF";
-        QTest::newRow("nothing selected") << Rows {} << 1 << "ABCDEF";
-        QTest::newRow("block before an earlier row") << Rows { 4, 5 } << 1 << "AEFBCD";
-        QTest::newRow("onto a dragged row with more after it") << Rows { 1, 2, 4 } << 2 << "ABCEDF";
+        QTest::newRow("one row down") << Rows { 1 } << 1 << 4 << "ACDBEF";
+        QTest::newRow("two rows below the last") << Rows { 1, 3 } << 3 << -1 << "ACEFBD";
+        QTest::newRow("a row onto itself") << Rows { 2 } << 2 << 2 << "ABCDEF";
+        QTest::newRow("block before an earlier row") << Rows { 4, 5 } << 5 << 1 << "AEFBCD";
+        QTest::newRow("onto a dragged row with more after it") << Rows { 1, 2, 4 } << 4 << 2 << "ABCEDF";
     }
 
     void dragReorder()
     {
         QFETCH(Rows, selection);
+        QFETCH(int, grab);
         QFETCH(int, target);
         QFETCH(QString, after);
         fill(QStringLiteral("ABCDEF"));
         select(selection);
-        std::unique_ptr<QMimeData> mime(m_view->rowsMimeData());
-        dropOnList(mime.get(), target);
+        mouseDrag(grab, target);
         QCOMPARE(order(), after);
         QVERIFY(selected().isEmpty());
     }
