@@ -1,8 +1,11 @@
 #include "settings_widgets.h"
 
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
+#include <algorithm>
+#include <climits>
 
 namespace mirevo::app {
 
@@ -81,8 +84,18 @@ QAbstractSpinBox::StepEnabled ColumnsSpinBox::stepEnabled() const
 void ColumnsSpinBox::focusOutEvent(QFocusEvent* event)
 {
     QAbstractSpinBox::focusOutEvent(event);
+    // A dialog or another application taking the focus leaves the text as typed, so that Create gets it;
+    // only a move to another control of the window settles it.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return;
+    const QString text = lineEdit()->text();
     bool ok = false;
-    const qlonglong number = lineEdit()->text().toLongLong(&ok);
+    qlonglong number = text.toLongLong(&ok);
+    if (!ok && !text.isEmpty() && std::all_of(text.begin() + (text[0] == u'-' || text[0] == u'+'), text.end(),
+                                      [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+        ok = text.size() > 1 || text[0].isDigit();
+        number = text[0] == u'-' ? LLONG_MIN : LLONG_MAX; // too long for any whole number type
+    }
     if (ok && (number < m_minimum || number > m_maximum))
         setValue(int(std::clamp<qlonglong>(number, m_minimum, m_maximum)));
 }

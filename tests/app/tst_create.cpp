@@ -133,6 +133,8 @@ private slots:
         QTest::newRow("0 straight to Create") << "0" << false << 0 << "0";
         QTest::newRow("0, field left") << "0" << true << 1 << "1";
         QTest::newRow("too big, field left") << "1234567" << true << 999999 << "999999";
+        QTest::newRow("too big for any number, field left") << "12345678901234567890" << true << 999999 << "999999";
+        QTest::newRow("too small for any number, field left") << "-12345678901234567890" << true << 1 << "1";
         QTest::newRow("negative straight to Create") << "-3" << false << -3 << "-3";
         QTest::newRow("decimal") << "2.5" << true << 1 << "2.5";
         QTest::newRow("empty") << "" << true << 1 << "";
@@ -165,6 +167,45 @@ private slots:
         create();
         const QString page = QString::fromUtf8(read(m_dir->filePath("page.html")));
         QCOMPARE(page.count(QStringLiteral("<br>")), columns == 1 ? 2 : 0);
+    }
+
+    void typedColumnsSurviveOtherWindowsTakingTheFocus_data()
+    {
+        QTest::addColumn<QString>("interruption");
+        QTest::newRow("the save dialog") << "save";
+        QTest::newRow("the TIFF warning, then the save dialog") << "tiff";
+        QTest::newRow("another window, then back") << "window";
+    }
+
+    void typedColumnsSurviveOtherWindowsTakingTheFocus()
+    {
+        QFETCH(QString, interruption);
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        child<QToolButton>("ToolButton3")->click();
+        auto* spin = child<app::ColumnsSpinBox>("SpinEdit1");
+        spin->setFocus();
+        QTRY_VERIFY(spin->hasFocus());
+        spin->selectAll();
+        QTest::keyClicks(spin, QStringLiteral("0"));
+        if (interruption == u"window") {
+            QWidget other;
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            QVERIFY(!spin->hasFocus());
+            m_form->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        }
+        QCOMPARE(spin->text(), QStringLiteral("0"));
+
+        addRows({ m_dir->filePath(interruption == u"tiff" ? "a.tif" : "a.png"), m_dir->filePath("b.png") });
+        m_dialogs.realModalWindows = true;
+        m_dialogs.saveFileAnswers = { m_dir->filePath("page.html") };
+        create();
+        QCOMPARE(m_dialogs.modalWindowsActivated, interruption == u"tiff" ? 2 : 1);
+        QCOMPARE(spin->text(), QStringLiteral("0"));
+        QCOMPARE(QString::fromUtf8(read(m_dir->filePath("page.html"))).count(QStringLiteral("<br>")), 0);
     }
 
     void createWritesAndOpensThePage()

@@ -1,42 +1,70 @@
 #include "fake_dialogs.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+
 namespace mirevo::test {
 
-void FakeDialogs::showMessage(QWidget*, const QString& caption, const QString& text, platform::MessageIcon icon)
+void FakeDialogs::showModalWindow(QWidget* parent)
 {
+    if (!realModalWindows)
+        return;
+    QDialog window(parent);
+    window.setObjectName(QStringLiteral("FakeModalWindow"));
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &window, [&] {
+        if (QApplication::activeWindow() == &window) {
+            ++modalWindowsActivated;
+            window.accept();
+        }
+    });
+    poll.start(5);
+    QTimer::singleShot(5000, &window, &QDialog::reject); // a window that never got the focus ends too
+    window.exec();
+}
+
+void FakeDialogs::showMessage(QWidget* parent, const QString& caption, const QString& text, platform::MessageIcon icon)
+{
+    showModalWindow(parent);
     messages.append({ caption, text, icon, false });
     if (onMessage)
         onMessage(messages.last());
 }
 
-bool FakeDialogs::askYesNo(QWidget*, const QString& caption, const QString& text, platform::MessageIcon icon)
+bool FakeDialogs::askYesNo(QWidget* parent, const QString& caption, const QString& text, platform::MessageIcon icon)
 {
+    showModalWindow(parent);
     messages.append({ caption, text, icon, true });
     if (onMessage)
         onMessage(messages.last());
     return yesNoAnswers.isEmpty() ? false : yesNoAnswers.takeFirst();
 }
 
-QStringList FakeDialogs::openFiles(QWidget*, const platform::OpenFilesRequest& request)
+QStringList FakeDialogs::openFiles(QWidget* parent, const platform::OpenFilesRequest& request)
 {
+    showModalWindow(parent);
     openFilesRequests.append(request);
     return openFilesAnswers.isEmpty() ? QStringList() : openFilesAnswers.takeFirst();
 }
 
-QStringList FakeDialogs::chooseFolders(QWidget*, const platform::FoldersRequest& request)
+QStringList FakeDialogs::chooseFolders(QWidget* parent, const platform::FoldersRequest& request)
 {
+    showModalWindow(parent);
     folderRequests.append(request);
     return folderAnswers.isEmpty() ? QStringList() : folderAnswers.takeFirst();
 }
 
-QString FakeDialogs::saveFile(QWidget*, const platform::SaveFileRequest& request)
+QString FakeDialogs::saveFile(QWidget* parent, const platform::SaveFileRequest& request)
 {
+    showModalWindow(parent);
     saveFileRequests.append(request);
     return saveFileAnswers.isEmpty() ? QString() : saveFileAnswers.takeFirst();
 }
 
-std::optional<QColor> FakeDialogs::chooseColor(QWidget*, const QColor& initial)
+std::optional<QColor> FakeDialogs::chooseColor(QWidget* parent, const QColor& initial)
 {
+    showModalWindow(parent);
     colorRequests.append(initial);
     return colorAnswers.isEmpty() ? std::nullopt : colorAnswers.takeFirst();
 }

@@ -26,12 +26,22 @@ public:
     std::optional<QColor> chooseColor(QWidget* parent, const QColor& initial) override;
     void beep() override { ++beeps; }
 
+private:
+    void showModalWindow(QWidget* parent);
+
+public:
+
     // Answers, taken from the front; an empty queue answers as a cancelled dialog (or "No").
     QList<bool> yesNoAnswers;
     QList<QStringList> openFilesAnswers;
     QList<QStringList> folderAnswers;
     QStringList saveFileAnswers;
     QList<std::optional<QColor>> colorAnswers;
+
+    // When set, every interaction first shows a real modal window, which takes the focus as a real dialog
+    // does; `modalWindowsActivated` counts those that became the active window.
+    bool realModalWindows = false;
+    int modalWindowsActivated = 0;
 
     // Called for every message box as it is shown, to look at the program while it waits.
     std::function<void(const Message&)> onMessage;
