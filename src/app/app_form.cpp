@@ -465,19 +465,46 @@ void TAppForm::closeEvent(QCloseEvent* event)
     QCoreApplication::quit();
 }
 
+// Dropped files are only ever copied into the list: a source told "moved" would delete them.
+static bool takeAsCopy(QDropEvent* event)
+{
+    if (!event->mimeData()->hasUrls() || !(event->possibleActions() & Qt::CopyAction))
+        return false;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
 void TAppForm::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+    takeAsCopy(event);
+}
+
+void TAppForm::dragMoveEvent(QDragMoveEvent* event)
+{
+    takeAsCopy(event);
 }
 
 void TAppForm::dropEvent(QDropEvent* event)
 {
-    if (!event->mimeData()->hasUrls())
+    if (!takeAsCopy(event))
         return;
-    event->acceptProposedAction();
-    const QList<QUrl> urls = event->mimeData()->urls();
-    guarded([this, &urls] { dropFiles(urls); })();
+    // Handled once the drag is over, so that the source is not kept waiting through a whole load.
+    QTimer::singleShot(0, this, [this, urls = event->mimeData()->urls()] { addInTurn([this, urls] { dropFiles(urls); }); });
+}
+
+void TAppForm::addInTurn(const std::function<void()>& add)
+{
+    m_waitingAdds.push_back(add);
+    if (m_adding)
+        return; // a load is under way and lets events through; this one comes after it
+    m_adding = true;
+    const auto done = qScopeGuard([this] { m_adding = false; });
+    while (!m_waitingAdds.empty()) {
+        const std::function<void()> next = std::move(m_waitingAdds.front());
+        m_waitingAdds.pop_front();
+        guarded(next)();
+    }
 }
 
 void TAppForm::dropFiles(const QList<QUrl>& urls)
@@ -572,7 +599,7 @@ void TAppForm::ToolButton1Click()
     QStringList files = m_dialogs.openFiles(this, request);
     for (QString& file : files)
         file = QDir::toNativeSeparators(file);
-    addImages(files);
+    addInTurn([this, files] { addImages(files); });
 }
 
 void TAppForm::ToolButton2Click()
@@ -586,8 +613,10 @@ void TAppForm::ToolButton2Click()
     if (folders.isEmpty())
         return;
     LastFolder = QDir::toNativeSeparators(folders.first());
-    for (const QString& folder : folders)
-        KlasorYukle(QDir::toNativeSeparators(folder));
+    addInTurn([this, folders] {
+        for (const QString& folder : folders)
+            KlasorYukle(QDir::toNativeSeparators(folder));
+    });
 }
 
 QList<int> TAppForm::selectedRows() const

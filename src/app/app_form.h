@@ -3,6 +3,8 @@
 #include "page/gallery_settings.h"
 
 #include <QMainWindow>
+#include <deque>
+#include <functional>
 #include <exception>
 #include <stdexcept>
 
@@ -77,6 +79,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
@@ -105,6 +108,8 @@ private:
         };
     }
     void reportError(const std::exception& error);
+    // Runs an add now, or, while another add lets events through, right after it: one add at a time.
+    void addInTurn(const std::function<void()>& add);
     void addImages(const QStringList& paths);
     void showLoadProgress(qsizetype done, qsizetype total);
     void dropFiles(const QList<QUrl>& urls);
@@ -119,6 +124,8 @@ private:
     platform::Shell& m_shell;
     imagelist::ImageRowsModel* m_rows = nullptr;
     bool m_shownOnce = false;
+    bool m_adding = false;
+    std::deque<std::function<void()>> m_waitingAdds;
 
     QAction* Action1 = nullptr;
     QAction* Action2 = nullptr;

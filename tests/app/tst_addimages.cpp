@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace mirevo;
@@ -43,18 +44,33 @@ private:
 
     QList<ImageRow> rows() const { return m_form->rows().rows(); }
 
-    void drop(const QStringList& paths)
+    // The events of a drop from the desktop, proposing `proposed`; returns the action the window took.
+    Qt::DropAction sendDrop(const QStringList& paths, Qt::DropAction proposed = Qt::CopyAction)
     {
         QList<QUrl> urls;
         for (const QString& p : paths)
             urls << QUrl::fromLocalFile(p);
         QMimeData mime;
         mime.setUrls(urls);
-        QDragEnterEvent enter(QPoint(20, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        const Qt::DropActions possible = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+        QDragEnterEvent enter(QPoint(20, 200), possible, &mime, Qt::LeftButton, Qt::NoModifier);
+        enter.setDropAction(proposed);
         QCoreApplication::sendEvent(m_form.get(), &enter);
-        QVERIFY(enter.isAccepted());
-        QDropEvent drop(QPointF(20, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        if (!enter.isAccepted())
+            return Qt::IgnoreAction;
+        QDropEvent drop(QPointF(20, 200), possible, &mime, Qt::LeftButton, Qt::NoModifier);
+        drop.setDropAction(proposed);
         QCoreApplication::sendEvent(m_form.get(), &drop);
+        return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+    }
+
+    // A drop, and what it adds once the drag is over.
+    void drop(const QStringList& paths)
+    {
+        const qsizetype rowsBefore = rows().size();
+        QCOMPARE(sendDrop(paths), Qt::CopyAction);
+        QCOMPARE(rows().size(), rowsBefore); // the drop is taken once the drag is over
+        QCoreApplication::processEvents();
     }
 
     QString loaderError(const QString& message)
@@ -245,6 +261,56 @@ private slots:
         drop({ path });
         QCOMPARE(rows(), (QList<ImageRow> { { path, 4, 3 } }));
         QVERIFY(m_dialogs.messages.isEmpty());
+    }
+
+    void dropsAreTakenAsCopies_data()
+    {
+        QTest::addColumn<Qt::DropAction>("proposed");
+        QTest::newRow("copy proposed") << Qt::CopyAction;
+        QTest::newRow("move proposed, as with Shift") << Qt::MoveAction;
+        QTest::newRow("link proposed") << Qt::LinkAction;
+    }
+
+    void dropsAreTakenAsCopies()
+    {
+        QFETCH(Qt::DropAction, proposed);
+        const QString image = png(QStringLiteral("copied.png"));
+        QCOMPARE(sendDrop({ image }, proposed), Qt::CopyAction);
+        QTRY_COMPARE(rows(), (QList<ImageRow> { { image, 4, 3 } }));
+    }
+
+    void aDropDuringALoadWaitsItsTurn()
+    {
+        // The broken file's row goes in at once, well before the load's end.
+        QList<ImageRow> expected;
+        for (int i = 0; i < 300; ++i) {
+            const QString name = QStringLiteral("big/%1.png").arg(i, 3, 10, QLatin1Char('0'));
+            const QSize size(1 + i % 50, 1 + i / 50);
+            expected.append(i == 5 ? ImageRow { file(name, "broken") }
+                                   : ImageRow { png(name, size), size.width(), size.height() });
+        }
+        expected.append({ png(QStringLiteral("dropped/x.png"), { 7, 7 }), 7, 7 });
+        expected.append({ png(QStringLiteral("dropped/y.png"), { 8, 8 }), 8, 8 });
+        m_dialogs.folderAnswers = { { folder(QStringLiteral("big")) } };
+
+        // At its first rows the load lets events through for a while, as on a slow disk, and a drop comes.
+        bool held = false;
+        bool dropped = false;
+        connect(&m_form->rows(), &QAbstractItemModel::rowsInserted, this, [&] {
+            if (std::exchange(held, true))
+                return;
+            QTimer::singleShot(0, this, [&] { dropped = sendDrop({ folder(QStringLiteral("dropped")) }) == Qt::CopyAction; });
+            QDeadlineTimer deadline(200);
+            while (!deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+        child<QToolButton>("ToolButton2")->click();
+        QVERIFY(held);
+        QVERIFY(dropped);
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        QTRY_COMPARE(rows().size(), expected.size());
+        QCOMPARE(rows(), expected);
+        QCOMPARE(m_form->LastFolder, folder(QStringLiteral("dropped")));
     }
 
     void sameFileTwiceGivesTwoRows()

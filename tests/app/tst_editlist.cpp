@@ -4,6 +4,7 @@
 #include "support/app_test_main.h"
 #include "support/elf_writer.h"
 #include "support/image_fixtures.h"
+#include "support/pointer_drag.h"
 
 #include <QAction>
 #include <QMimeData>
@@ -74,25 +75,15 @@ private:
         return row >= 0 ? rowCenter(row) : QPoint(20, last.bottom() + 20);
     }
 
-    // A drag with the real pointer of the X server, from row `from` to `row`: Qt's own drag loop sees it as
-    // it sees a user's hand.
+    // A drag with the X server's pointer: Qt's own drag loop sees it as it sees a user's hand.
     void mouseDrag(int from, int row)
     {
         QWidget* viewport = m_view->viewport();
-        const QPoint start = viewport->mapToGlobal(rowCenter(from));
-        const QPoint end = viewport->mapToGlobal(dropPoint(row));
-        QVERIFY(viewport->rect().contains(viewport->mapFromGlobal(end)));
-        const int step = QApplication::startDragDistance() + 2;
-        const auto at = [](QPoint p) { return QStringList { "mousemove", QString::number(p.x()), QString::number(p.y()) }; };
-        const QStringList pause { "sleep", "0.15" };
+        QVERIFY(viewport->rect().contains(dropPoint(row)));
         QProcess xdotool;
-        xdotool.start(QStringLiteral("xdotool"),
-            at(start) + pause + QStringList { "mousedown", "1" } + pause + at(start + QPoint(step, 0)) + pause
-                + at(start + QPoint(2 * step, 0)) + pause + at(end) + pause + at(end + QPoint(1, 0)) + pause
-                + QStringList { "mouseup", "1" } + pause);
+        test::startPointerDrag(xdotool, viewport->mapToGlobal(rowCenter(from)), viewport->mapToGlobal(dropPoint(row)));
         QTRY_COMPARE_WITH_TIMEOUT(xdotool.state(), QProcess::NotRunning, 20000);
         QCOMPARE(xdotool.exitCode(), 0);
-        QTest::qWait(100); // the release reaches the window after xdotool has sent it
     }
 
     // Drag events sent straight to the list, for data that no drag of this process would carry.
