@@ -84,8 +84,9 @@ PathStyle nativePathStyle()
 
 void appendPercentEncoded(QByteArray& out, QStringView text)
 {
-    // "?" too: on Linux it may stand in a file name, and left as it is it would start the address's query.
-    static constexpr char16_t Reserved[] = u"*<>#%\"{}|\\^[]`?";
+    // "?" too: on Linux it may stand in a file name, and left as it is it would start the address's query;
+    // and "&", which the page's HTML would read as the start of an entity ("a&amp;b.gif" would become "a&b.gif").
+    static constexpr char16_t Reserved[] = u"*<>#%\"{}|\\^[]`?&";
     // A UTF-16 unit gives at most three UTF-8 bytes, each written as three characters.
     appendBounded(out, text.size() * 9, [text](char* p) {
         for (qsizetype i = 0; i < text.size(); ++i) {

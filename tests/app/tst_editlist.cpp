@@ -221,7 +221,7 @@ private slots:
         QMimeData mime;
         mime.setUrls({ QUrl::fromLocalFile(image) });
         dropOnList(&mime, 0);
-        QCOMPARE(m_form->rows().rowCount(), 3);
+        QTRY_COMPARE(m_form->rows().rowCount(), 3); // taken once the drag is over
         QCOMPARE(m_form->rows().rows().last().path, image);
     }
 

@@ -39,6 +39,7 @@ int main(int argc, char** argv)
         { "site/Trip 2/anim.gif", test::gifImage({ 16, 16 }, 2) },
         { "Other Folder/\"><img src=x onerror=alert(1)>.png", test::qtImage({ 10, 10 }, "png") },
         { "Other Folder/a&b.png", test::qtImage({ 12, 12 }, "png") },
+        { "Other Folder/a&amp;b.gif", test::gifImage({ 13, 13 }, 1) },
         { "Other Folder/#?%.png", test::qtImage({ 14, 14 }, "png") },
     };
     QStringList paths;

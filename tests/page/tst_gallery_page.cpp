@@ -354,8 +354,10 @@ private slots:
                                << "%20";
         QTest::newRow("the fourteen") << "*<>#%\"{}|\\^[]`"
                                       << "%2A%3C%3E%23%25%22%7B%7D%7C%5C%5E%5B%5D%60";
-        QTest::newRow("kept punctuation") << "/:.-_~!$&'()+,;=@"
-                                          << "/:.-_~!$&'()+,;=@";
+        QTest::newRow("kept punctuation") << "/:.-_~!$'()+,;=@"
+                                          << "/:.-_~!$'()+,;=@";
+        QTest::newRow("ampersand, which HTML would read as an entity") << "a&amp;b"
+                                                                      << "a%26amp;b";
         QTest::newRow("question mark, which would start a query") << "a?b"
                                                                   << "a%3Fb";
         QTest::newRow("letters and digits") << "AZaz09"
