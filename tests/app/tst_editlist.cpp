@@ -86,15 +86,17 @@ private:
         QCOMPARE(xdotool.exitCode(), 0);
     }
 
-    // Drag events sent straight to the list, for data that no drag of this process would carry.
+    // Drag events sent straight to the list, for data that no drag of this process would carry; offered for
+    // copying and moving, as a file manager offers its files.
     void dropOnList(QMimeData* mime, int row)
     {
         const QPoint at = dropPoint(row);
-        QDragEnterEvent enter(at, Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(at, offered, mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(m_view->viewport(), &enter);
-        QDragMoveEvent move(at, Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QDragMoveEvent move(at, offered, mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(m_view->viewport(), &move);
-        QDropEvent drop(at, Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QDropEvent drop(at, offered, mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(m_view->viewport(), &drop);
     }
 
