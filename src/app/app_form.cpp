@@ -13,6 +13,7 @@
 #include "platform/errors.h"
 #include "platform/shell.h"
 #include "platform/startup.h"
+#include "platform/window_caption.h"
 #include "settings_widgets.h"
 #include "versioninfo/hosts.h"
 #include "versioninfo/identity.h"
@@ -106,6 +107,7 @@ void TAppForm::FormCreate(const QString& exePath)
     } catch (const std::exception& error) {
         // Without an identity the window still opens, untitled, with the design values of its settings.
         reportError(error);
+        platform::showNoCaption(this);
         return;
     }
     setWindowTitle(versioninfo::AppCaption());

@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace mirevo::platform {
@@ -128,6 +129,9 @@ QStringList QtDialogs::chooseFolders(QWidget* parent, const FoldersRequest& requ
         for (auto* view : dialog.findChildren<QAbstractItemView*>())
             view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     }
+    // The name box starts with the folder too, so that Select at once takes the folder it opened at.
+    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); name && !request.startFolder.isEmpty())
+        name->setText(request.startFolder);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();

@@ -9,6 +9,9 @@
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <QToolButton>
 
 using namespace mirevo;
@@ -311,6 +314,21 @@ private slots:
         QTRY_COMPARE(rows().size(), expected.size());
         QCOMPARE(rows(), expected);
         QCOMPARE(m_form->LastFolder, folder(QStringLiteral("dropped")));
+    }
+
+    void namesThatAreNotTextAreCountedWhenTheLoadEnds()
+    {
+        const QString good = png(QStringLiteral("odd/good.png"));
+        const QByteArray bad = QFile::encodeName(folder(QStringLiteral("odd"))) + "/bad\xff.png";
+        const int fd = ::open(bad.constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        m_form->KlasorYukle(folder(QStringLiteral("odd")));
+        QCOMPARE(rows(), (QList<ImageRow> { { good, 4, 3 } }));
+        QCOMPARE(child<QLabel>("StatusBar1Panel1")->text(),
+            QStringLiteral("1 file name is not valid text and was left out."));
+        m_form->KlasorYukle(folder(QStringLiteral("big-and-empty")));
+        QCOMPARE(child<QLabel>("StatusBar1Panel1")->text(), QString());
     }
 
     void sameFileTwiceGivesTwoRows()

@@ -162,6 +162,24 @@ private slots:
         QCOMPARE(outcome.undecodableNames, 2);
     }
 
+    void progressTellsTheImagesFoundSoFar()
+    {
+        for (const char* f : { "progress/a.png", "progress/b/c.png", "progress/b/d.txt", "progress/e/f.gif" })
+            touch(path(QString::fromLatin1(f)));
+        QStringList found;
+        QList<qsizetype> reported;
+        ScanHooks hooks;
+        hooks.progressIntervalMs = 0;
+        hooks.progress = [&](qsizetype count) {
+            QCOMPARE(count, found.size());
+            reported << count;
+        };
+        ScanFolder(path(QStringLiteral("progress")), found, hooks);
+        QCOMPARE(found.size(), 3);
+        QVERIFY(std::is_sorted(reported.begin(), reported.end()));
+        QCOMPARE(reported.last(), 3);
+    }
+
     void linksThatFanOutScanEachFolderOnce()
     {
         // Each folder links twice to the next: followed blindly, 23 levels are 2^23 paths.

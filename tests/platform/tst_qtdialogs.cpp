@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -130,8 +131,10 @@ private slots:
         request.multiple = true;
 
         QString acceptText;
+        QString nameBox;
         onDialog([&](QFileDialog* dialog) {
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Select folder:"));
+            nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
             acceptText = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)
                 ? dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->text()
                 : QString();
@@ -144,6 +147,7 @@ private slots:
         QStringList chosen = m_dialogs.chooseFolders(nullptr, request);
         chosen.sort();
         QCOMPARE(acceptText, QStringLiteral("Select"));
+        QCOMPARE(nameBox, m_dir.path());
         QCOMPARE(chosen, QStringList({ m_dir.filePath(QStringLiteral("one")), m_dir.filePath(QStringLiteral("two")) }));
     }
 };

@@ -1,4 +1,5 @@
-// Files dragged with the X server's pointer from another window onto the main window.
+// The main window on a real X server: its caption as the window system shows it, and files dragged with the
+// server's pointer from another window onto it.
 
 #include "app/app_form.h"
 #include "imagelist/image_rows_model.h"
@@ -15,7 +16,7 @@
 using namespace mirevo;
 using imagelist::ImageRow;
 
-class TestDrops : public test::AppTest {
+class TestXServer : public test::AppTest {
     Q_OBJECT
 
 public:
@@ -49,6 +50,19 @@ private slots:
 
     void cleanup() { m_form.reset(); }
 
+    void withoutAnIdentityTheCaptionIsEmpty()
+    {
+        openWindow(QStringLiteral("/nonexistent"));
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"),
+            { "-id", QString::number(m_form->winId()), "WM_NAME", "_NET_WM_NAME" });
+        QVERIFY(xprop.waitForFinished(10000));
+        QCOMPARE(QString::fromUtf8(xprop.readAllStandardOutput()),
+            QStringLiteral("WM_NAME(STRING) = \n_NET_WM_NAME(UTF8_STRING) = \n"));
+    }
+
     void aProposedMoveIsTakenAsACopy()
     {
         const QString image = png(QStringLiteral("moved/a.png"), { 3, 2 });
@@ -64,5 +78,5 @@ private slots:
     }
 };
 
-MIREVO_APP_TEST_MAIN(TestDrops)
-#include "tst_drops.moc"
+MIREVO_APP_TEST_MAIN(TestXServer)
+#include "tst_xserver.moc"
