@@ -7,7 +7,7 @@
 #include "imagelist/image_rows_model.h"
 #include "page/gallery_page.h"
 #include "platform/absolute_path.h"
-#include "platform/shell.h"
+#include "platform/open_detached.h"
 #include "platform/standard_error.h"
 #include "versioninfo/hosts.h"
 #include "versioninfo/identity.h"

@@ -2,7 +2,7 @@
 #include "app/image_list_view.h"
 #include "imagelist/image_rows_model.h"
 #include "support/app_test_main.h"
-#include "support/elf_writer.h"
+#include "support/files.h"
 #include "support/image_fixtures.h"
 #include "support/pointer_drag.h"
 

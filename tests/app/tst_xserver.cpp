@@ -4,7 +4,7 @@
 #include "app/app_form.h"
 #include "imagelist/image_rows_model.h"
 #include "support/app_test_main.h"
-#include "support/elf_writer.h"
+#include "support/files.h"
 #include "support/image_fixtures.h"
 #include "support/drag_source_window.h"
 #include "support/pointer_drag.h"

@@ -4,7 +4,7 @@
 //   make_pages OUTPUT_DIR
 
 #include "page/gallery_page.h"
-#include "support/elf_writer.h"
+#include "support/files.h"
 #include "support/image_fixtures.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "imagelist/folder_scan.h"
 #include "page/gallery_page.h"
-#include "support/elf_writer.h"
+#include "support/files.h"
 #include "support/image_fixtures.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "imagelist/image_adder.h"
 #include "imagelist/image_probe.h"
 #include "imagelist/image_rows_model.h"
-#include "support/elf_writer.h"
+#include "support/files.h"
 #include "support/image_fixtures.h"
 
 #include <QProcess>

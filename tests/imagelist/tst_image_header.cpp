@@ -1,7 +1,7 @@
 #include "imagelist/image_file.h"
 #include "imagelist/image_header.h"
 #include "imagelist/image_probe.h"
-#include "support/elf_writer.h"
+#include "support/files.h"
 #include "support/image_fixtures.h"
 
 #include <QFile>

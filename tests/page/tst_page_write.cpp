@@ -1,6 +1,6 @@
 #include "page/gallery_page.h"
 #include "platform/errors.h"
-#include "support/elf_writer.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>

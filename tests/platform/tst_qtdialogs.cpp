@@ -1,5 +1,5 @@
 #include "platform/dialogs.h"
-#include "support/elf_writer.h"
+#include "support/files.h"
 #include "support/image_fixtures.h"
 
 #include <QAbstractItemView>

@@ -1,6 +1,5 @@
 #include "elf_writer.h"
 
-#include <QFile>
 
 namespace mirevo::test {
 
@@ -81,12 +80,6 @@ QByteArray makeElf(const QByteArray& sectionName, const QByteArray& contents, El
     section(11, 1, dataOffset, quint64(contents.size()));
     section(1, 3, namesOffset, quint64(names.size()));
     return w.bytes;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 } // namespace mirevo::test

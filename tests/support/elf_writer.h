@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QString>
 
 namespace mirevo::test {
 
@@ -12,8 +11,5 @@ struct ElfLayout {
 
 // A minimal ELF file: a header, one data section named `sectionName` holding `contents`, and the name table.
 QByteArray makeElf(const QByteArray& sectionName, const QByteArray& contents, ElfLayout layout = {});
-
-// Writes `bytes` to `path`; fails the current test when it cannot.
-bool writeFile(const QString& path, const QByteArray& bytes);
 
 } // namespace mirevo::test

@@ -1,6 +1,7 @@
 #include "platform/errors.h"
 #include "platform/version_resource.h"
 #include "support/elf_writer.h"
+#include "support/files.h"
 #include "versioninfo/identity.h"
 #include "versioninfo/version_block.h"
 #include "versioninfo/versioninfo.h"

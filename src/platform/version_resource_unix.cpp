@@ -4,33 +4,12 @@
 
 #include <QFile>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace mirevo::platform {
-
-#ifdef Q_OS_WIN
-
-QByteArray readVersionResource(const QString& path)
-{
-    const auto widePath = reinterpret_cast<const wchar_t*>(path.utf16());
-    DWORD handle = 0;
-    const DWORD size = GetFileVersionInfoSizeW(widePath, &handle);
-    if (size == 0)
-        throw OSError::fromLastError();
-    QByteArray block(qsizetype(size), '\0');
-    if (!GetFileVersionInfoW(widePath, 0, size, block.data()))
-        throw OSError::fromLastError();
-    return block;
-}
-
-#else
 
 namespace {
 
@@ -176,7 +155,5 @@ QByteArray readVersionResource(const QString& path)
     }
     throw OSError::fromErrno(ENODATA);
 }
-
-#endif
 
 } // namespace mirevo::platform

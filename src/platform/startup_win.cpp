@@ -1,14 +1,11 @@
 #include "startup.h"
 
-#ifdef Q_OS_WIN
 #include <QWidget>
-#include <shellapi.h>
 #include <windows.h>
-#endif
+
+#include <shellapi.h> // after windows.h, which it needs
 
 namespace mirevo::platform {
-
-#ifdef Q_OS_WIN
 
 void createProcessMutex(const QString& name)
 {
@@ -30,12 +27,5 @@ void allowDropMessages(QWidget* window)
     filter(0x0233, 1); // WM_DROPFILES, MSGFLT_ADD
     filter(0x0049, 1); // WM_COPYGLOBALDATA, MSGFLT_ADD
 }
-
-#else
-
-void createProcessMutex(const QString&) { }
-void allowDropMessages(QWidget*) { }
-
-#endif
 
 } // namespace mirevo::platform
