@@ -73,15 +73,6 @@ char32_t codePointAt(QStringView text, qsizetype& i)
 
 } // namespace
 
-PathStyle nativePathStyle()
-{
-#ifdef Q_OS_WIN
-    return PathStyle::Windows;
-#else
-    return PathStyle::Posix;
-#endif
-}
-
 void appendPercentEncoded(QByteArray& out, QStringView text)
 {
     // "?" too: on Linux it may stand in a file name, and left as it is it would start the address's query;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/path_style.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -7,13 +9,12 @@
 
 namespace mirevo::page {
 
-// Windows paths: drive letters or \\server\share, "\" between names. POSIX paths: "/", one tree.
-enum class PathStyle { Windows, Posix };
-
-PathStyle nativePathStyle();
+// Path rules are written once for both styles; tests pass the style, the program the system's.
+using platform::PathStyle;
+using platform::nativePathStyle;
 
 // UTF-8 percent escapes, upper-case hex, for the space, control characters, code 128 and up and
-// the characters *<>#%"{}|\^[]`? ; everything else stays.
+// the characters *<>#%"{}|\^[]`?& ; everything else stays.
 QString PercentEncode(const QString& text);
 void appendPercentEncoded(QByteArray& out, QStringView text);
 

@@ -1,0 +1,10 @@
+#include "path_style.h"
+
+namespace mirevo::platform {
+
+PathStyle nativePathStyle()
+{
+    return PathStyle::Windows;
+}
+
+} // namespace mirevo::platform
