@@ -57,10 +57,10 @@ int main(int argc, char** argv)
         everyOther << r;
     const Case cases[] = {
         { "exchange two rows (Up)", 0, [&] { model.exchangeRows(50000, 49999); } },
-        { "move last row to the top", 0, [&] { model.moveRow(RowCount - 1, 0); } },
-        { "move first row to the bottom", 0, [&] { model.moveRow(0, RowCount - 1); } },
+        { "move last row to the top", 0, [&] { model.moveRowTo(RowCount - 1, 0); } },
+        { "move first row to the bottom", 0, [&] { model.moveRowTo(0, RowCount - 1); } },
         { "drag 50,000 rows to the top", 2, [&] { model.moveRowsBefore(everyOther, 0); } },
-        { "delete 50,000 scattered rows", 2, [&] { model.removeRows(everyOther); } },
+        { "delete 50,000 scattered rows", 2, [&] { model.removeRowsAt(everyOther); } },
     };
     std::printf("%d rows, %d runs, median\n", RowCount, runs);
     for (const Case& c : cases) {

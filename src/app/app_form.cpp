@@ -492,7 +492,8 @@ void TAppForm::dropEvent(QDropEvent* event)
     if (!takeAsCopy(event))
         return;
     // Handled once the drag is over, so that the source is not kept waiting through a whole load.
-    QTimer::singleShot(0, this, [this, urls = event->mimeData()->urls()] { addInTurn([this, urls] { dropFiles(urls); }); });
+    QTimer::singleShot(
+        0, this, [this, urls = event->mimeData()->urls()] { addInTurn([this, urls] { dropFiles(urls); }); });
 }
 
 void TAppForm::addInTurn(const std::function<void()>& add)
@@ -648,7 +649,7 @@ void TAppForm::ExchangeRows(int a, int b)
 
 void TAppForm::MoveRow(int from, int to)
 {
-    m_rows->moveRow(from, to);
+    m_rows->moveRowTo(from, to);
     showRow(to);
 }
 
@@ -713,7 +714,7 @@ void TAppForm::OpenwithExplorer1Click()
 
 void TAppForm::Delete1Click()
 {
-    m_rows->removeRows(selectedRows());
+    m_rows->removeRowsAt(selectedRows());
 }
 
 void TAppForm::DeleteAll1Click()

@@ -4,8 +4,8 @@
 
 #include <QMainWindow>
 #include <deque>
-#include <functional>
 #include <exception>
+#include <functional>
 #include <stdexcept>
 
 class QAction;

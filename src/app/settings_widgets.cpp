@@ -91,8 +91,9 @@ void ColumnsSpinBox::focusOutEvent(QFocusEvent* event)
     const QString text = lineEdit()->text();
     bool ok = false;
     qlonglong number = text.toLongLong(&ok);
-    if (!ok && !text.isEmpty() && std::all_of(text.begin() + (text[0] == u'-' || text[0] == u'+'), text.end(),
-                                      [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+    if (!ok && !text.isEmpty()
+        && std::all_of(text.begin() + (text[0] == u'-' || text[0] == u'+'), text.end(),
+            [](QChar c) { return c >= u'0' && c <= u'9'; })) {
         ok = text.size() > 1 || text[0].isDigit();
         number = text[0] == u'-' ? LLONG_MIN : LLONG_MAX; // too long for any whole number type
     }

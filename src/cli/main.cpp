@@ -152,10 +152,10 @@ int main(int argc, char** argv)
     if (terminal) {
         hooks.progress = [&progressShown](qsizetype done, qsizetype total) {
             platform::writeStandardError(QStringLiteral("\rLoading Files... %1 / %2%3")
-                    .arg(done)
-                    .arg(total)
-                    .arg(done == total ? QStringLiteral("\n") : QString())
-                    .toLocal8Bit());
+                                             .arg(done)
+                                             .arg(total)
+                                             .arg(done == total ? QStringLiteral("\n") : QString())
+                                             .toLocal8Bit());
             progressShown = done != total;
         };
     }

@@ -13,8 +13,8 @@ ProbeResult probeImageSize(const QString& path)
     platform::ReadOnlyFile file(path);
     if (!file.isOpen())
         return { {}, file.errorString() };
-    const auto size = readHeaderSize(
-        [&file](qint64 offset, char* out, qint64 length) { return file.readAt(offset, out, length); });
+    const auto size
+        = readHeaderSize([&file](qint64 offset, char* out, qint64 length) { return file.readAt(offset, out, length); });
     if (size)
         return { *size, {} };
 

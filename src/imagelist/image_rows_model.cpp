@@ -85,7 +85,7 @@ void ImageRowsModel::exchangeRows(int a, int b)
     emit dataChanged(index(b, 0), index(b, ColumnCount - 1));
 }
 
-void ImageRowsModel::moveRow(int from, int to)
+void ImageRowsModel::moveRowTo(int from, int to)
 {
     if (from == to)
         return;
@@ -137,7 +137,7 @@ void ImageRowsModel::moveRowsBefore(const QList<int>& moved, int before)
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void ImageRowsModel::removeRows(const QList<int>& removed)
+void ImageRowsModel::removeRowsAt(const QList<int>& removed)
 {
     if (removed.isEmpty())
         return;

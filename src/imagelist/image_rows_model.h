@@ -44,13 +44,13 @@ public:
     // Exchanges the contents of two rows; the rows themselves, and so what is selected, stay where they are.
     void exchangeRows(int a, int b);
     // Moves one row so that it ends at index `to`; the other rows close up behind it.
-    void moveRow(int from, int to);
+    void moveRowTo(int from, int to);
     // Moves the rows at the sorted indices `moved` as one block, in their order, before the row at `before`, or
     // to the end when `before` is -1. When `before` is itself moved, the block goes before the first row after
     // it that is not moved.
     void moveRowsBefore(const QList<int>& moved, int before);
     // Removes the rows at the sorted indices `removed`.
-    void removeRows(const QList<int>& removed);
+    void removeRowsAt(const QList<int>& removed);
 
 private:
     QList<ImageRow> m_rows;

@@ -10,8 +10,8 @@
 namespace mirevo::page {
 
 // Path rules are written once for both styles; tests pass the style, the program the system's.
-using platform::PathStyle;
 using platform::nativePathStyle;
+using platform::PathStyle;
 
 // UTF-8 percent escapes, upper-case hex, for the space, control characters, code 128 and up and
 // the characters *<>#%"{}|\^[]`?& ; everything else stays.

@@ -130,7 +130,8 @@ QStringList QtDialogs::chooseFolders(QWidget* parent, const FoldersRequest& requ
             view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     }
     // The name box starts with the folder too, so that Select at once takes the folder it opened at.
-    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); name && !request.startFolder.isEmpty())
+    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        name && !request.startFolder.isEmpty())
         name->setText(request.startFolder);
     if (dialog.exec() != QDialog::Accepted)
         return {};

@@ -37,7 +37,9 @@ int openAnyLength(const QByteArray& path, int flags, int mode)
             errno = ENAMETOOLONG; // one name alone is too long
             return -1;
         }
-        const QByteArray part = cut == 0 ? QByteArray("/") : cut == start ? QByteArray(".") : path.mid(start, cut - start);
+        const QByteArray part = cut == 0 ? QByteArray("/")
+            : cut == start               ? QByteArray(".")
+                                         : path.mid(start, cut - start);
         const int next = ::openat(folder, part.constData(), FolderOnly);
         closeFolder();
         if (next < 0)

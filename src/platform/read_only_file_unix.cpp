@@ -26,7 +26,7 @@ ReadOnlyFile::ReadOnlyFile(const QString& path)
         m_error = QString::fromLocal8Bit(std::strerror(EISDIR));
     } else if (!S_ISREG(st.st_mode)) {
         m_error = S_ISFIFO(st.st_mode) ? QStringLiteral("Not a regular file but a named pipe")
-                                        : QStringLiteral("Not a regular file but a device or socket");
+                                       : QStringLiteral("Not a regular file but a device or socket");
     }
     if (!m_error.isEmpty()) {
         ::close(m_fd);

@@ -2,11 +2,11 @@
 
 #include "errors.h"
 
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusReply>
+#include <QDesktopServices>
+#include <QFileInfo>
 
 namespace mirevo::platform {
 

@@ -3,8 +3,8 @@
 #include "errors.h"
 
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 
 namespace mirevo::platform {

@@ -10,9 +10,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <QToolButton>
 #include <fcntl.h>
 #include <unistd.h>
-#include <QToolButton>
 
 using namespace mirevo;
 using imagelist::ImageRow;
@@ -289,8 +289,8 @@ private slots:
         for (int i = 0; i < 300; ++i) {
             const QString name = QStringLiteral("big/%1.png").arg(i, 3, 10, QLatin1Char('0'));
             const QSize size(1 + i % 50, 1 + i / 50);
-            expected.append(i == 5 ? ImageRow { file(name, "broken") }
-                                   : ImageRow { png(name, size), size.width(), size.height() });
+            expected.append(
+                i == 5 ? ImageRow { file(name, "broken") } : ImageRow { png(name, size), size.width(), size.height() });
         }
         expected.append({ png(QStringLiteral("dropped/x.png"), { 7, 7 }), 7, 7 });
         expected.append({ png(QStringLiteral("dropped/y.png"), { 8, 8 }), 8, 8 });
@@ -302,7 +302,8 @@ private slots:
         connect(&m_form->rows(), &QAbstractItemModel::rowsInserted, this, [&] {
             if (std::exchange(held, true))
                 return;
-            QTimer::singleShot(0, this, [&] { dropped = sendDrop({ folder(QStringLiteral("dropped")) }) == Qt::CopyAction; });
+            QTimer::singleShot(
+                0, this, [&] { dropped = sendDrop({ folder(QStringLiteral("dropped")) }) == Qt::CopyAction; });
             QDeadlineTimer deadline(200);
             while (!deadline.hasExpired())
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

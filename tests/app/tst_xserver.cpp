@@ -4,9 +4,9 @@
 #include "app/app_form.h"
 #include "imagelist/image_rows_model.h"
 #include "support/app_test_main.h"
+#include "support/drag_source_window.h"
 #include "support/files.h"
 #include "support/image_fixtures.h"
-#include "support/drag_source_window.h"
 #include "support/pointer_drag.h"
 
 #include <QProcess>
@@ -36,7 +36,8 @@ private:
 
     QPoint listCenter() const
     {
-        const QWidget* viewport = child<QWidget>("ListView1")->findChild<QWidget*>(QStringLiteral("qt_scrollarea_viewport"));
+        const QWidget* viewport
+            = child<QWidget>("ListView1")->findChild<QWidget*>(QStringLiteral("qt_scrollarea_viewport"));
         return viewport->mapToGlobal(viewport->rect().center());
     }
 
@@ -56,8 +57,7 @@ private slots:
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         QProcess xprop;
-        xprop.start(QStringLiteral("xprop"),
-            { "-id", QString::number(m_form->winId()), "WM_NAME", "_NET_WM_NAME" });
+        xprop.start(QStringLiteral("xprop"), { "-id", QString::number(m_form->winId()), "WM_NAME", "_NET_WM_NAME" });
         QVERIFY(xprop.waitForFinished(10000));
         QCOMPARE(QString::fromUtf8(xprop.readAllStandardOutput()),
             QStringLiteral("WM_NAME(STRING) = \n_NET_WM_NAME(UTF8_STRING) = \n"));

@@ -6,13 +6,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cstdio>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace mirevo::imagelist;
@@ -206,7 +206,7 @@ private slots:
         const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
         QVERIFY(sock >= 0);
         const auto closeSocket = qScopeGuard([&] { ::close(sock); });
-        sockaddr_un address { };
+        sockaddr_un address {};
         address.sun_family = AF_UNIX;
         const QByteArray socketPath = QFile::encodeName(path(QStringLiteral("special/socket.gif")));
         QVERIFY(size_t(socketPath.size()) < sizeof(address.sun_path));

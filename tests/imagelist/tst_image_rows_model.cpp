@@ -69,7 +69,7 @@ private slots:
         QTest::newRow("last to bottom") << 4 << 4 << "ABCDE";
     }
 
-    void moveRow()
+    void moveRowTo()
     {
         QFETCH(int, from);
         QFETCH(int, to);
@@ -78,7 +78,7 @@ private slots:
         QAbstractItemModelTester tester(&model);
         fill(model, QStringLiteral("ABCDE"));
         const QPersistentModelIndex moved = model.index(from, 0);
-        model.moveRow(from, to);
+        model.moveRowTo(from, to);
         QCOMPARE(names(model), after);
         QCOMPARE(moved.row(), to);
     }
@@ -119,7 +119,7 @@ private slots:
             QCOMPARE(model.rows()[followed[r].row()].path, before.mid(r, 1));
     }
 
-    void removeRows_data()
+    void removeRowsAt_data()
     {
         QTest::addColumn<QList<int>>("removed");
         QTest::addColumn<QString>("after");
@@ -129,14 +129,14 @@ private slots:
         QTest::newRow("all") << QList<int> { 0, 1, 2, 3, 4, 5, 6, 7 } << "";
     }
 
-    void removeRows()
+    void removeRowsAt()
     {
         QFETCH(QList<int>, removed);
         QFETCH(QString, after);
         ImageRowsModel model;
         QAbstractItemModelTester tester(&model);
         fill(model, QStringLiteral("ABCDEFGH"));
-        model.removeRows(removed);
+        model.removeRowsAt(removed);
         QCOMPARE(names(model), after);
     }
 
@@ -151,7 +151,7 @@ private slots:
                 odd << i;
         }
         model.appendRows(rows);
-        model.removeRows(odd);
+        model.removeRowsAt(odd);
         QCOMPARE(model.rowCount(), 500);
         for (int i = 0; i < 500; ++i)
             QCOMPARE(model.rows()[i].width, 2 * i);

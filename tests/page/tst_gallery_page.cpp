@@ -357,7 +357,7 @@ private slots:
         QTest::newRow("kept punctuation") << "/:.-_~!$'()+,;=@"
                                           << "/:.-_~!$'()+,;=@";
         QTest::newRow("ampersand, which HTML would read as an entity") << "a&amp;b"
-                                                                      << "a%26amp;b";
+                                                                       << "a%26amp;b";
         QTest::newRow("question mark, which would start a query") << "a?b"
                                                                   << "a%3Fb";
         QTest::newRow("letters and digits") << "AZaz09"

@@ -1,6 +1,5 @@
 #include "elf_writer.h"
 
-
 namespace mirevo::test {
 
 namespace {

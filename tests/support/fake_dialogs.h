@@ -30,7 +30,6 @@ private:
     void showModalWindow(QWidget* parent);
 
 public:
-
     // Answers, taken from the front; an empty queue answers as a cancelled dialog (or "No").
     QList<bool> yesNoAnswers;
     QList<QStringList> openFilesAnswers;

@@ -8,7 +8,9 @@ namespace mirevo::test {
 
 void startPointerDrag(QProcess& xdotool, QPoint from, QPoint to, int holdMs)
 {
-    const auto move = [](QPoint p) { return QStringList { "mousemove", QString::number(p.x()), QString::number(p.y()) }; };
+    const auto move = [](QPoint p) {
+        return QStringList { "mousemove", QString::number(p.x()), QString::number(p.y()) };
+    };
     const auto pause = [](int ms) { return QStringList { "sleep", QString::number(ms / 1000.0) }; };
     const int step = QApplication::startDragDistance() + 2;
     xdotool.start(QStringLiteral("xdotool"),
