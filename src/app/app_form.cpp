@@ -6,7 +6,6 @@
 #include "imagelist/image_adder.h"
 #include "imagelist/image_file.h"
 #include "imagelist/image_rows_model.h"
-#include "page/colors.h"
 #include "page/gallery_page.h"
 #include "page/product_slug.h"
 #include "platform/dialogs.h"
@@ -14,27 +13,23 @@
 #include "platform/shell.h"
 #include "platform/startup.h"
 #include "platform/window_caption.h"
-#include "settings_widgets.h"
+#include "settings_panel.h"
 #include "versioninfo/hosts.h"
 #include "versioninfo/identity.h"
 
 #include <QAction>
-#include <QButtonGroup>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
-#include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
@@ -111,14 +106,7 @@ void TAppForm::FormCreate(const QString& exePath)
         return;
     }
     setWindowTitle(versioninfo::AppCaption());
-    applySettingsDefaults();
-}
-
-void TAppForm::applySettingsDefaults()
-{
-    Edit5Change();
-    Edit6->setText(QStringLiteral("My Gallery"));
-    Edit7->setText(page::defaultFooterText(QString::fromLatin1(versioninfo::SiteHost), versioninfo::AppProduct()));
+    Panel3->applyDefaults();
 }
 
 void TAppForm::createActions()
@@ -339,95 +327,10 @@ void TAppForm::createCentralArea()
     row->addStretch(1);
     layout->addWidget(Panel4);
 
-    Panel3 = new QWidget(central);
-    Panel3->setObjectName(QStringLiteral("Panel3"));
-    Panel3->setFixedHeight(144);
-    Panel3->hide();
+    Panel3 = new SettingsPanel(m_dialogs, central);
     layout->addWidget(Panel3);
-    createSettingsPanel();
 
     setCentralWidget(central);
-}
-
-void TAppForm::createSettingsPanel()
-{
-    auto* grid = new QGridLayout(Panel3);
-    grid->setContentsMargins(6, 0, 6, 4);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(3);
-    auto line = [this] {
-        auto* bevel = new QFrame(Panel3);
-        bevel->setFrameShape(QFrame::HLine);
-        bevel->setFrameShadow(QFrame::Sunken);
-        return bevel;
-    };
-    auto label = [this](const QString& text, QWidget* buddy) {
-        auto* l = new QLabel(text, Panel3);
-        l->setBuddy(buddy);
-        return l;
-    };
-    auto edit = [this](const char* name, const QString& text) {
-        auto* e = new QLineEdit(text, Panel3);
-        e->setObjectName(QString::fromLatin1(name));
-        return e;
-    };
-
-    Edit1 = edit("Edit1", QStringLiteral("100px"));
-    Edit2 = edit("Edit2", QStringLiteral("100px"));
-    Edit3 = edit("Edit3", QStringLiteral("10px"));
-    Edit4 = edit("Edit4", QStringLiteral("1px solid #000000"));
-    Edit5 = edit("Edit5", QStringLiteral("#E6E6FA"));
-    Edit6 = edit("Edit6", QString());
-    Edit7 = edit("Edit7", QString());
-    SpinEdit1 = new ColumnsSpinBox(1, 999999, 5, Panel3);
-    SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
-    Shape1 = new ColorSwatch(Panel3);
-    Shape1->setObjectName(QStringLiteral("Shape1"));
-
-    grid->addWidget(line(), 0, 0, 1, 7);
-    grid->addWidget(label(tr("Thumbnail Height:"), Edit1), 1, 0);
-    grid->addWidget(Edit1, 1, 1);
-    grid->addWidget(label(tr("Columns:"), SpinEdit1), 1, 2);
-    grid->addWidget(SpinEdit1, 1, 3);
-    grid->addWidget(label(tr("Background Color:"), Edit5), 1, 4);
-    grid->addWidget(Edit5, 1, 5);
-    grid->addWidget(Shape1, 1, 6);
-    grid->addWidget(label(tr("Thumbnail Width:"), Edit2), 2, 0);
-    grid->addWidget(Edit2, 2, 1);
-    grid->addWidget(label(tr("Margin:"), Edit3), 2, 2);
-    grid->addWidget(Edit3, 2, 3);
-    grid->addWidget(label(tr("Border:"), Edit4), 2, 4);
-    grid->addWidget(Edit4, 2, 5, 1, 2);
-    grid->addWidget(line(), 3, 0, 1, 7);
-
-    auto* links = new QHBoxLayout;
-    links->setSpacing(12);
-    auto* group = new QButtonGroup(Panel3);
-    QRadioButton** radios[] = { &RadioButton1, &RadioButton2, &RadioButton3, &RadioButton4 };
-    const QString captions[] = { tr("No Link"), tr("Same Tab"), tr("New Tab"), tr("Popup") };
-    for (int i = 0; i < 4; ++i) {
-        *radios[i] = new QRadioButton(captions[i], Panel3);
-        (*radios[i])->setObjectName(QStringLiteral("RadioButton%1").arg(i + 1));
-        group->addButton(*radios[i]);
-        links->addWidget(*radios[i]);
-    }
-    links->addStretch(1);
-    RadioButton4->setChecked(true);
-    grid->addWidget(label(tr("Image Links:"), RadioButton1), 4, 0);
-    grid->addLayout(links, 4, 1, 1, 6);
-    grid->addWidget(label(tr("Header Text:"), Edit6), 5, 0);
-    grid->addWidget(Edit6, 5, 1, 1, 6);
-    grid->addWidget(label(tr("Footer Text:"), Edit7), 6, 0);
-    grid->addWidget(Edit7, 6, 1, 1, 6);
-    grid->setRowStretch(7, 1);
-
-    QWidget* order[] = { Edit1, SpinEdit1, Edit5, Edit2, Edit3, Edit4, Edit6, Edit7, RadioButton1, RadioButton2,
-        RadioButton3, RadioButton4 };
-    for (size_t i = 0; i + 1 < std::size(order); ++i)
-        setTabOrder(order[i], order[i + 1]);
-
-    connect(Edit5, &QLineEdit::textChanged, this, guarded([this] { Edit5Change(); }));
-    connect(Shape1, &ColorSwatch::pressed, this, guarded([this] { Shape1MouseDown(); }));
 }
 
 void TAppForm::createStatusBar()
@@ -745,49 +648,9 @@ void TAppForm::ToolButton3Click()
     Panel3->setVisible(!Panel3->isVisible());
 }
 
-namespace {
-
-QColor toQColor(quint32 bgr)
-{
-    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
-}
-
-} // namespace
-
-void TAppForm::Edit5Change()
-{
-    if (const auto color = page::HtmlToColor(Edit5->text()))
-        Shape1->setColor(toQColor(*color));
-}
-
-void TAppForm::Shape1MouseDown()
-{
-    if (const auto color = page::HtmlToColor(Edit5->text()))
-        m_colorDialogColor = toQColor(*color);
-    const auto chosen = m_dialogs.chooseColor(this, m_colorDialogColor);
-    if (!chosen)
-        return;
-    m_colorDialogColor = *chosen;
-    Edit5->setText(
-        page::ColorToHtml(quint32(chosen->red()) | quint32(chosen->green()) << 8 | quint32(chosen->blue()) << 16));
-}
-
 page::TGallerySettings TAppForm::gallerySettings() const
 {
-    page::TGallerySettings s;
-    s.ThumbnailHeight = Edit1->text();
-    s.ThumbnailWidth = Edit2->text();
-    s.Columns = SpinEdit1->value();
-    s.BackgroundColor = Edit5->text();
-    s.Border = Edit4->text();
-    s.Margin = Edit3->text();
-    s.HeaderText = Edit6->text();
-    s.FooterText = Edit7->text();
-    s.LinkMode = RadioButton1->isChecked() ? page::TLinkMode::NoLink
-        : RadioButton2->isChecked()        ? page::TLinkMode::SameTab
-        : RadioButton3->isChecked()        ? page::TLinkMode::NewTab
-                                           : page::TLinkMode::Popup;
-    return s;
+    return Panel3->gallerySettings();
 }
 
 void TAppForm::ToolButton4Click()

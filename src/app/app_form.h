@@ -1,5 +1,6 @@
 #pragma once
 
+#include "error_report.h"
 #include "page/gallery_settings.h"
 
 #include <QMainWindow>
@@ -11,9 +12,7 @@
 class QAction;
 class QLabel;
 class QMenu;
-class QLineEdit;
 class QProgressBar;
-class QRadioButton;
 class QTimer;
 class QToolButton;
 
@@ -28,9 +27,8 @@ class ImageRowsModel;
 
 namespace mirevo::app {
 
-class ColorSwatch;
-class ColumnsSpinBox;
 class ImageListView;
+class SettingsPanel;
 
 // The main window: image list, tool bar, reorder row, settings panel and status bar.
 class TAppForm : public QMainWindow {
@@ -56,8 +54,6 @@ public:
 
 public slots:
     void ToolButton4Click();
-    void Shape1MouseDown();
-    void Edit5Change();
     void Button1Click();
     void Button2Click();
     void Button3Click();
@@ -89,23 +85,13 @@ private:
     void createToolBar();
     void createCentralArea();
     void createStatusBar();
-    void createSettingsPanel();
-    void applySettingsDefaults();
     QToolButton* addToolButton(
         const QString& name, const QString& caption, const QString& hint, bool tooltip, const QString& picture);
 
-    // Runs a handler; what it throws goes to the general error report instead of into Qt's event loop.
+    // A handler whose failures go to the general error report instead of into Qt's event loop.
     template <typename Handler> auto guarded(Handler handler)
     {
-        return [this, handler]() {
-            try {
-                handler();
-            } catch (const std::exception& error) {
-                reportError(error);
-            } catch (...) {
-                reportError(std::runtime_error("Unknown error"));
-            }
-        };
+        return [this, handler]() { reportFailures(m_dialogs, this, handler); };
     }
     void reportError(const std::exception& error);
     // Runs an add now, or, while another add lets events through, right after it: one add at a time.
@@ -146,26 +132,12 @@ private:
 
     ImageListView* ListView1 = nullptr;
     QWidget* Panel4 = nullptr;
-    QWidget* Panel3 = nullptr;
+    SettingsPanel* Panel3 = nullptr;
     QLabel* m_statusPanel = nullptr;
     QString m_leftOutNote; // what the status bar says once a load is over
     QProgressBar* m_loadProgress = nullptr;
     QMenu* PopupMenu1 = nullptr;
 
-    QLineEdit* Edit1 = nullptr;
-    QLineEdit* Edit2 = nullptr;
-    QLineEdit* Edit3 = nullptr;
-    QLineEdit* Edit4 = nullptr;
-    QLineEdit* Edit5 = nullptr;
-    QLineEdit* Edit6 = nullptr;
-    QLineEdit* Edit7 = nullptr;
-    ColumnsSpinBox* SpinEdit1 = nullptr;
-    ColorSwatch* Shape1 = nullptr;
-    QRadioButton* RadioButton1 = nullptr;
-    QRadioButton* RadioButton2 = nullptr;
-    QRadioButton* RadioButton3 = nullptr;
-    QRadioButton* RadioButton4 = nullptr;
-    QColor m_colorDialogColor = Qt::black; // the colour dialog opens with the colour it was last given
     QString m_lastPagePath; // the save dialog starts from the name chosen last
     QTimer* TimerChecker = nullptr;
 };

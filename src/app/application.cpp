@@ -21,14 +21,9 @@ Application::~Application() = default;
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& error) {
-        showErrorReport(*m_dialogs, activeWindow(), QString::fromUtf8(error.what()));
-    } catch (...) {
-        showErrorReport(*m_dialogs, activeWindow(), QStringLiteral("Unknown error"));
-    }
-    return false;
+    bool handled = false;
+    reportFailures(*m_dialogs, activeWindow(), [&] { handled = QApplication::notify(receiver, event); });
+    return handled;
 }
 
 } // namespace mirevo::app

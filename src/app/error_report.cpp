@@ -2,6 +2,8 @@
 
 #include "platform/dialogs.h"
 
+#include <exception>
+
 namespace mirevo::app {
 
 QString errorReportText(const QString& message)
@@ -15,6 +17,19 @@ void showErrorReport(platform::Dialogs& dialogs, QWidget* parent, const QString&
 {
     dialogs.showMessage(
         parent, QString::fromLatin1(ApplicationTitle), errorReportText(message), platform::MessageIcon::Error);
+}
+
+bool reportFailures(platform::Dialogs& dialogs, QWidget* parent, const std::function<void()>& work)
+{
+    try {
+        work();
+        return true;
+    } catch (const std::exception& error) {
+        showErrorReport(dialogs, parent, QString::fromUtf8(error.what()));
+    } catch (...) {
+        showErrorReport(dialogs, parent, QStringLiteral("Unknown error"));
+    }
+    return false;
 }
 
 } // namespace mirevo::app

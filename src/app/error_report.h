@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -18,5 +19,8 @@ QString errorReportText(const QString& message);
 
 // The report of a failure that no handler expected; the program goes on afterwards.
 void showErrorReport(platform::Dialogs& dialogs, QWidget* parent, const QString& message);
+
+// Runs `work`; whatever it throws becomes the general error report. False when it threw.
+bool reportFailures(platform::Dialogs& dialogs, QWidget* parent, const std::function<void()>& work);
 
 } // namespace mirevo::app

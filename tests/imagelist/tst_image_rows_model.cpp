@@ -57,7 +57,7 @@ private slots:
         QCOMPARE(followed.row(), a); // the row stays; only its content changes
     }
 
-    void moveRow_data()
+    void moveRowTo_data()
     {
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("to");

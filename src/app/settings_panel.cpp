@@ -1,0 +1,159 @@
+#include "settings_panel.h"
+
+#include "error_report.h"
+#include "page/colors.h"
+#include "page/product_slug.h"
+#include "platform/dialogs.h"
+#include "settings_widgets.h"
+#include "versioninfo/hosts.h"
+#include "versioninfo/identity.h"
+
+#include <QButtonGroup>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace mirevo::app {
+
+SettingsPanel::SettingsPanel(platform::Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent)
+    , m_dialogs(dialogs)
+{
+    setObjectName(QStringLiteral("Panel3"));
+    setFixedHeight(144);
+    hide();
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(6, 0, 6, 4);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(3);
+    auto line = [this] {
+        auto* bevel = new QFrame(this);
+        bevel->setFrameShape(QFrame::HLine);
+        bevel->setFrameShadow(QFrame::Sunken);
+        return bevel;
+    };
+    auto label = [this](const QString& text, QWidget* buddy) {
+        auto* l = new QLabel(text, this);
+        l->setBuddy(buddy);
+        return l;
+    };
+    auto edit = [this](const char* name, const QString& text) {
+        auto* e = new QLineEdit(text, this);
+        e->setObjectName(QString::fromLatin1(name));
+        return e;
+    };
+
+    Edit1 = edit("Edit1", QStringLiteral("100px"));
+    Edit2 = edit("Edit2", QStringLiteral("100px"));
+    Edit3 = edit("Edit3", QStringLiteral("10px"));
+    Edit4 = edit("Edit4", QStringLiteral("1px solid #000000"));
+    Edit5 = edit("Edit5", QStringLiteral("#E6E6FA"));
+    Edit6 = edit("Edit6", QString());
+    Edit7 = edit("Edit7", QString());
+    SpinEdit1 = new ColumnsSpinBox(1, 999999, 5, this);
+    SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
+    Shape1 = new ColorSwatch(this);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+
+    grid->addWidget(line(), 0, 0, 1, 7);
+    grid->addWidget(label(tr("Thumbnail Height:"), Edit1), 1, 0);
+    grid->addWidget(Edit1, 1, 1);
+    grid->addWidget(label(tr("Columns:"), SpinEdit1), 1, 2);
+    grid->addWidget(SpinEdit1, 1, 3);
+    grid->addWidget(label(tr("Background Color:"), Edit5), 1, 4);
+    grid->addWidget(Edit5, 1, 5);
+    grid->addWidget(Shape1, 1, 6);
+    grid->addWidget(label(tr("Thumbnail Width:"), Edit2), 2, 0);
+    grid->addWidget(Edit2, 2, 1);
+    grid->addWidget(label(tr("Margin:"), Edit3), 2, 2);
+    grid->addWidget(Edit3, 2, 3);
+    grid->addWidget(label(tr("Border:"), Edit4), 2, 4);
+    grid->addWidget(Edit4, 2, 5, 1, 2);
+    grid->addWidget(line(), 3, 0, 1, 7);
+
+    auto* links = new QHBoxLayout;
+    links->setSpacing(12);
+    auto* group = new QButtonGroup(this);
+    QRadioButton** radios[] = { &RadioButton1, &RadioButton2, &RadioButton3, &RadioButton4 };
+    const QString captions[] = { tr("No Link"), tr("Same Tab"), tr("New Tab"), tr("Popup") };
+    for (int i = 0; i < 4; ++i) {
+        *radios[i] = new QRadioButton(captions[i], this);
+        (*radios[i])->setObjectName(QStringLiteral("RadioButton%1").arg(i + 1));
+        group->addButton(*radios[i]);
+        links->addWidget(*radios[i]);
+    }
+    links->addStretch(1);
+    RadioButton4->setChecked(true);
+    grid->addWidget(label(tr("Image Links:"), RadioButton1), 4, 0);
+    grid->addLayout(links, 4, 1, 1, 6);
+    grid->addWidget(label(tr("Header Text:"), Edit6), 5, 0);
+    grid->addWidget(Edit6, 5, 1, 1, 6);
+    grid->addWidget(label(tr("Footer Text:"), Edit7), 6, 0);
+    grid->addWidget(Edit7, 6, 1, 1, 6);
+    grid->setRowStretch(7, 1);
+
+    QWidget* order[] = { Edit1, SpinEdit1, Edit5, Edit2, Edit3, Edit4, Edit6, Edit7, RadioButton1, RadioButton2,
+        RadioButton3, RadioButton4 };
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+
+    connect(Edit5, &QLineEdit::textChanged, this, [this] { Edit5Change(); });
+    connect(Shape1, &ColorSwatch::pressed, this,
+        [this] { reportFailures(m_dialogs, this, [this] { Shape1MouseDown(); }); });
+}
+
+void SettingsPanel::applyDefaults()
+{
+    Edit5Change();
+    Edit6->setText(QStringLiteral("My Gallery"));
+    Edit7->setText(page::defaultFooterText(QString::fromLatin1(versioninfo::SiteHost), versioninfo::AppProduct()));
+}
+
+namespace {
+
+QColor toQColor(quint32 color)
+{
+    return QColor(page::redOf(color), page::greenOf(color), page::blueOf(color));
+}
+
+} // namespace
+
+void SettingsPanel::Edit5Change()
+{
+    if (const auto color = page::HtmlToColor(Edit5->text()))
+        Shape1->setColor(toQColor(*color));
+}
+
+void SettingsPanel::Shape1MouseDown()
+{
+    if (const auto color = page::HtmlToColor(Edit5->text()))
+        m_colorDialogColor = toQColor(*color);
+    const auto chosen = m_dialogs.chooseColor(this, m_colorDialogColor);
+    if (!chosen)
+        return;
+    m_colorDialogColor = *chosen;
+    Edit5->setText(page::ColorToHtml(page::packColor(chosen->red(), chosen->green(), chosen->blue())));
+}
+
+page::TGallerySettings SettingsPanel::gallerySettings() const
+{
+    page::TGallerySettings s;
+    s.ThumbnailHeight = Edit1->text();
+    s.ThumbnailWidth = Edit2->text();
+    s.Columns = SpinEdit1->value();
+    s.BackgroundColor = Edit5->text();
+    s.Border = Edit4->text();
+    s.Margin = Edit3->text();
+    s.HeaderText = Edit6->text();
+    s.FooterText = Edit7->text();
+    s.LinkMode = RadioButton1->isChecked() ? page::TLinkMode::NoLink
+        : RadioButton2->isChecked()        ? page::TLinkMode::SameTab
+        : RadioButton3->isChecked()        ? page::TLinkMode::NewTab
+                                           : page::TLinkMode::Popup;
+    return s;
+}
+
+} // namespace mirevo::app

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "page/gallery_settings.h"
+
+#include <QColor>
+#include <QWidget>
+
+class QLineEdit;
+class QRadioButton;
+
+namespace mirevo::platform {
+class Dialogs;
+}
+
+namespace mirevo::app {
+
+class ColorSwatch;
+class ColumnsSpinBox;
+
+// The layout values of the page: thumbnail size, columns, colours, border, margin, header, footer and what a
+// click on a thumbnail does. Hidden at start; the window shows and hides it.
+class SettingsPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    SettingsPanel(platform::Dialogs& dialogs, QWidget* parent = nullptr);
+
+    // The values that depend on the program's identity: the header and the footer with the maker's site.
+    void applyDefaults();
+    // The values of the moment, as the controls hold them.
+    page::TGallerySettings gallerySettings() const;
+
+    void Edit5Change();
+    void Shape1MouseDown();
+
+private:
+    platform::Dialogs& m_dialogs;
+    QLineEdit* Edit1 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QLineEdit* Edit3 = nullptr;
+    QLineEdit* Edit4 = nullptr;
+    QLineEdit* Edit5 = nullptr;
+    QLineEdit* Edit6 = nullptr;
+    QLineEdit* Edit7 = nullptr;
+    ColumnsSpinBox* SpinEdit1 = nullptr;
+    ColorSwatch* Shape1 = nullptr;
+    QRadioButton* RadioButton1 = nullptr;
+    QRadioButton* RadioButton2 = nullptr;
+    QRadioButton* RadioButton3 = nullptr;
+    QRadioButton* RadioButton4 = nullptr;
+    QColor m_colorDialogColor = Qt::black; // the colour dialog opens with the colour it was last given
+};
+
+} // namespace mirevo::app
