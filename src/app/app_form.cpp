@@ -655,20 +655,13 @@ page::TGallerySettings TAppForm::gallerySettings() const
 
 void TAppForm::ToolButton4Click()
 {
-    const QList<imagelist::ImageRow>& rows = m_rows->rows();
-    if (rows.isEmpty()) {
-        m_dialogs.showMessage(this, tr("WARNING"), tr("No image added!"), platform::MessageIcon::Warning);
+    const QStringList paths = m_rows->paths();
+    if (paths.isEmpty()) {
+        m_dialogs.showMessage(this, tr("WARNING"), tr(page::NoImageText), platform::MessageIcon::Warning);
         return;
     }
-    QStringList paths;
-    paths.reserve(rows.size());
-    for (const imagelist::ImageRow& row : rows)
-        paths.append(row.path);
-    if (page::ContainsTiff(paths)) {
-        m_dialogs.showMessage(this, tr("WARNING"),
-            tr("Modern browsers like Chrome and Firefox no longer support displaying TIFF images!"),
-            platform::MessageIcon::Warning);
-    }
+    if (page::ContainsTiff(paths))
+        m_dialogs.showMessage(this, tr("WARNING"), tr(page::TiffWarningText), platform::MessageIcon::Warning);
 
     platform::SaveFileRequest request;
     request.filters = { { tr("HTML"), QStringLiteral("*.html") } };

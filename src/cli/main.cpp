@@ -175,15 +175,13 @@ int main(int argc, char** argv)
     if (undecodableNames > 0)
         say(imagelist::undecodableNamesMessage(undecodableNames));
 
-    if (rows.rowCount() == 0) {
-        say(QStringLiteral("No image added!"));
+    const QStringList images = rows.paths();
+    if (images.isEmpty()) {
+        say(QString::fromLatin1(page::NoImageText));
         return 1;
     }
-    QStringList images;
-    for (const imagelist::ImageRow& row : rows.rows())
-        images << row.path;
     if (page::ContainsTiff(images))
-        say(QStringLiteral("Modern browsers like Chrome and Firefox no longer support displaying TIFF images!"));
+        say(QString::fromLatin1(page::TiffWarningText));
 
     const QString pagePath = platform::absolutePath(parser.value(output));
     try {

@@ -1,5 +1,7 @@
 #include "image_file.h"
 
+#include "platform/ascii_letters.h"
+
 namespace mirevo::imagelist {
 
 bool IsImageFile(const QString& name)
@@ -11,12 +13,7 @@ bool IsImageFile(const QString& name)
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot < 0 || name.indexOf(u'/', dot) >= 0 || name.indexOf(u'\\', dot) >= 0)
         return false;
-    // Only A to Z fold: the list holds nothing else, and a locale-aware fold could turn other letters into them.
-    QString extension = name.mid(dot);
-    for (QChar& c : extension) {
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + (u'a' - u'A'));
-    }
+    const QString extension = platform::lowerAsciiLetters(name.mid(dot));
     for (const QString& known : Extensions) {
         if (extension == known)
             return true;

@@ -55,6 +55,15 @@ QVariant ImageRowsModel::headerData(int section, Qt::Orientation orientation, in
     return {};
 }
 
+QStringList ImageRowsModel::paths() const
+{
+    QStringList paths;
+    paths.reserve(m_rows.size());
+    for (const ImageRow& row : m_rows)
+        paths.append(row.path);
+    return paths;
+}
+
 void ImageRowsModel::appendRows(const QList<ImageRow>& rows)
 {
     if (rows.isEmpty())

@@ -38,6 +38,8 @@ public:
         const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent) const override;
 
     const QList<ImageRow>& rows() const { return m_rows; }
+    // The rows' paths in list order: what a page shows.
+    QStringList paths() const;
     void appendRows(const QList<ImageRow>& rows);
     void clear();
 

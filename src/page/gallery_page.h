@@ -15,6 +15,11 @@ QStringList BuildGalleryPage(const QStringList& imagePaths, const TGallerySettin
 QByteArray buildGalleryPageBytes(const QStringList& imagePaths, const TGallerySettings& settings,
     const QString& pagePath, const QString& cdnHost, PathStyle style = nativePathStyle());
 
+// What Create says when there is nothing to put on a page, and when some images will not show.
+inline constexpr char NoImageText[] = "No image added!";
+inline constexpr char TiffWarningText[]
+    = "Modern browsers like Chrome and Firefox no longer support displaying TIFF images!";
+
 // Whether any of the images is a TIFF, which browsers no longer show: its extension, from the last ".",
 // is ".tif" or ".tiff" in any letter case.
 bool ContainsTiff(const QStringList& imagePaths);

@@ -194,4 +194,12 @@ QPair<quint32, quint32> parseVersion(const QString& text)
     return { numbers[0] << 16 | numbers[1], numbers[2] << 16 | numbers[3] };
 }
 
+QString translationKey(quint16 language, quint16 codePage)
+{
+    return QStringLiteral("%1%2")
+        .arg(language, 4, 16, QLatin1Char('0'))
+        .arg(codePage, 4, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
 } // namespace mirevo::versioninfo

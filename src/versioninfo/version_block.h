@@ -44,6 +44,9 @@ struct VersionBlockContent {
 
 QByteArray writeVersionBlock(const VersionBlockContent& content);
 
+// The name of a language's string table: language and code page as eight upper-case hex digits, "040904E4".
+QString translationKey(quint16 language, quint16 codePage);
+
 // "2.15.3.7" as the two 32-bit halves of a fixed-part version.
 QPair<quint32, quint32> parseVersion(const QString& text);
 

@@ -42,10 +42,7 @@ void ReadVersionData(const QString& FileName, TEXEVersionData& Data)
         throw platform::OSError::fromErrno(ENODATA);
     const quint16 language = qFromLittleEndian<quint16>(translation->constData());
     const quint16 codePage = qFromLittleEndian<quint16>(translation->constData() + 2);
-    const QString languageKey = QStringLiteral("%1%2")
-                                    .arg(language, 4, 16, QLatin1Char('0'))
-                                    .arg(codePage, 4, 16, QLatin1Char('0'))
-                                    .toUpper();
+    const QString languageKey = translationKey(language, codePage);
 
     for (const Field& field : Fields) {
         const QString path = QStringLiteral("\\StringFileInfo\\%1\\%2").arg(languageKey, QLatin1String(field.name));

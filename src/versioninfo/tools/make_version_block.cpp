@@ -31,10 +31,7 @@ int main(int argc, char** argv)
     content.translations = { { language, codePage } };
 
     StringTable table;
-    table.name = QStringLiteral("%1%2")
-                     .arg(language, 4, 16, QLatin1Char('0'))
-                     .arg(codePage, 4, 16, QLatin1Char('0'))
-                     .toUpper();
+    table.name = translationKey(language, codePage);
     for (int i = 6; i < argc; ++i) {
         const QString entry = QString::fromUtf8(argv[i]);
         const qsizetype equals = entry.indexOf(u'=');
