@@ -18,6 +18,9 @@ public:
     virtual void openInTextEditor(const QString& path) = 0;
 };
 
+// Opens the address with the desktop's handler for it; throws Error when there is none.
+void openWithDesktop(const QUrl& url);
+
 class DesktopShell : public Shell {
 public:
     void openUrl(const QUrl& url) override;

@@ -5,30 +5,9 @@
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusReply>
-#include <QDesktopServices>
 #include <QFileInfo>
 
 namespace mirevo::platform {
-
-namespace {
-
-void openWithDesktop(const QUrl& url)
-{
-    if (!QDesktopServices::openUrl(url))
-        throw Error(QStringLiteral("The desktop cannot open \"%1\"").arg(url.toDisplayString()));
-}
-
-} // namespace
-
-void DesktopShell::openUrl(const QUrl& url)
-{
-    openWithDesktop(url);
-}
-
-void DesktopShell::openFile(const QString& path)
-{
-    openWithDesktop(QUrl::fromLocalFile(path));
-}
 
 void DesktopShell::showInFileManager(const QString& path)
 {

@@ -2,32 +2,11 @@
 
 #include "errors.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 
 namespace mirevo::platform {
-
-namespace {
-
-void openWithDesktop(const QUrl& url)
-{
-    if (!QDesktopServices::openUrl(url))
-        throw Error(QStringLiteral("The desktop cannot open \"%1\"").arg(url.toDisplayString()));
-}
-
-} // namespace
-
-void DesktopShell::openUrl(const QUrl& url)
-{
-    openWithDesktop(url);
-}
-
-void DesktopShell::openFile(const QString& path)
-{
-    openWithDesktop(QUrl::fromLocalFile(path));
-}
 
 void DesktopShell::showInFileManager(const QString& path)
 {

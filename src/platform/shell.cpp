@@ -1,0 +1,25 @@
+#include "shell.h"
+
+#include "errors.h"
+
+#include <QDesktopServices>
+
+namespace mirevo::platform {
+
+void openWithDesktop(const QUrl& url)
+{
+    if (!QDesktopServices::openUrl(url))
+        throw Error(QStringLiteral("The desktop cannot open \"%1\"").arg(url.toDisplayString()));
+}
+
+void DesktopShell::openUrl(const QUrl& url)
+{
+    openWithDesktop(url);
+}
+
+void DesktopShell::openFile(const QString& path)
+{
+    openWithDesktop(QUrl::fromLocalFile(path));
+}
+
+} // namespace mirevo::platform
