@@ -3,6 +3,7 @@
 #include "imagelist/image_rows_model.h"
 #include "page/gallery_page.h"
 #include "support/app_test_main.h"
+#include "versioninfo/hosts.h"
 
 #include <QLineEdit>
 #include <QRadioButton>
@@ -64,7 +65,8 @@ private slots:
         QCOMPARE(edit("Edit5")->text(), QStringLiteral("#E6E6FA"));
         QCOMPARE(edit("Edit6")->text(), QStringLiteral("My Gallery"));
         QCOMPARE(edit("Edit7")->text(),
-            QStringLiteral("Generated using <a href=\"http://www.zelmora.example/software/mirevo/\">Mirevo</a>"));
+            QStringLiteral("Generated using <a href=\"http://%1/software/mirevo/\">Mirevo</a>")
+                .arg(QLatin1String(versioninfo::SiteHost)));
         QCOMPARE(child<app::ColumnsSpinBox>("SpinEdit1")->value(), 5);
         QVERIFY(child<QRadioButton>("RadioButton4")->isChecked());
         QCOMPARE(swatch(), QColor(0xE6, 0xE6, 0xFA));
@@ -227,7 +229,7 @@ private slots:
 
         page::TGallerySettings expected = m_form->gallerySettings();
         QCOMPARE(expected.LinkMode, page::TLinkMode::NewTab);
-        QCOMPARE(read(page), page::buildGalleryPageBytes(images, expected, page, "cdnjs.cloudflare.com"));
+        QCOMPARE(read(page), page::buildGalleryPageBytes(images, expected, page, QLatin1String(versioninfo::CdnHost)));
         QVERIFY(read(page).contains("<h1><i>Header</i></h1>"));
         QCOMPARE(m_shell.calls, (QList<QPair<QString, QString>> { { "openFile", page } }));
 

@@ -3,6 +3,7 @@
 #include "app/error_report.h"
 #include "imagelist/image_rows_model.h"
 #include "support/app_test_main.h"
+#include "versioninfo/hosts.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -338,7 +339,8 @@ private slots:
         else
             child<QAction>("Help1")->trigger();
         QCOMPARE(m_shell.calls,
-            (QList<QPair<QString, QString>> { { "openUrl", "http://www.zelmora.example/help/mirevo/" } }));
+            (QList<QPair<QString, QString>> {
+                { "openUrl", QStringLiteral("http://%1/help/mirevo/").arg(QLatin1String(versioninfo::SiteHost)) } }));
     }
 
     void helpFailureIsSilent()

@@ -2,6 +2,7 @@
 #include "page/gallery_page.h"
 #include "support/files.h"
 #include "support/image_fixtures.h"
+#include "versioninfo/hosts.h"
 
 #include <QDir>
 #include <QProcess>
@@ -56,7 +57,7 @@ class TestCli : public QObject {
     page::TGallerySettings windowDefaults()
     {
         page::TGallerySettings settings;
-        settings.FooterText = page::defaultFooterText(QStringLiteral("www.zelmora.example"), QStringLiteral("Mirevo"));
+        settings.FooterText = page::defaultFooterText(QLatin1String(versioninfo::SiteHost), QStringLiteral("Mirevo"));
         return settings;
     }
 
@@ -97,7 +98,7 @@ private slots:
         images << m_loose;
         QCOMPARE(images.size(), 4);
         QCOMPARE(read(page),
-            page::buildGalleryPageBytes(images, windowDefaults(), page, QStringLiteral("cdnjs.cloudflare.com")));
+            page::buildGalleryPageBytes(images, windowDefaults(), page, QLatin1String(versioninfo::CdnHost)));
     }
 
     void optionsReachThePage_data()
@@ -239,7 +240,8 @@ private slots:
     {
         const Run version = run({ "--version" });
         QCOMPARE(version.status, 0);
-        QCOMPARE(version.out.trimmed(), QStringLiteral("Mirevo 2.0"));
+        QCOMPARE(
+            version.out.trimmed(), QStringLiteral("Mirevo %1").arg(QLatin1String(versioninfo::BuildVersionMajorMinor)));
         const Run help = run({ "--help" });
         QCOMPARE(help.status, 0);
         for (const char* option : { "--output", "--height", "--width", "--columns", "--background", "--border",

@@ -321,19 +321,42 @@ private slots:
         QTest::addColumn<QString>("expected"); // "-" for none
         const auto W = PathStyle::Windows;
         const auto P = PathStyle::Posix;
-        QTest::newRow("Windows, same folder") << W << "C:\\Pics\\a.png" << "C:\\Pics" << ".\\a.png";
-        QTest::newRow("Windows, below") << W << "C:\\Pics\\Trip\\x.jpg" << "C:\\Pics" << ".\\Trip\\x.jpg";
-        QTest::newRow("Windows, sibling, folders in other case") << W << "c:\\PICS\\Other\\x.jpg" << "C:\\pics\\Web"
+        QTest::newRow("Windows, same folder") << W << "C:\\Pics\\a.png"
+                                              << "C:\\Pics"
+                                              << ".\\a.png";
+        QTest::newRow("Windows, below") << W << "C:\\Pics\\Trip\\x.jpg"
+                                        << "C:\\Pics"
+                                        << ".\\Trip\\x.jpg";
+        QTest::newRow("Windows, sibling, folders in other case") << W << "c:\\PICS\\Other\\x.jpg"
+                                                                 << "C:\\pics\\Web"
                                                                  << "..\\Other\\x.jpg";
-        QTest::newRow("Windows, from the root") << W << "C:\\x.jpg" << "C:\\" << ".\\x.jpg";
-        QTest::newRow("Windows, other drive") << W << "D:\\x.jpg" << "C:\\Pics" << "-";
-        QTest::newRow("Windows, share") << W << "\\\\srv\\share\\a\\x.jpg" << "\\\\srv\\share\\b" << "..\\a\\x.jpg";
-        QTest::newRow("Windows, past 260 characters") << W << "C:\\" + QString(260, u'n') + ".jpg" << "C:\\" << "-";
-        QTest::newRow("POSIX, below") << P << "/home/u/p/Trip/x.jpg" << "/home/u/p" << "./Trip/x.jpg";
-        QTest::newRow("POSIX, two up") << P << "/home/u/x.jpg" << "/home/u/p/web" << "../../x.jpg";
-        QTest::newRow("POSIX, from the root") << P << "/x.jpg" << "/" << "./x.jpg";
-        QTest::newRow("POSIX, letter case counts") << P << "/home/U/x.jpg" << "/home/u" << "../U/x.jpg";
-        QTest::newRow("POSIX, relative file") << P << "x.jpg" << "/home/u" << "-";
+        QTest::newRow("Windows, from the root") << W << "C:\\x.jpg"
+                                                << "C:\\"
+                                                << ".\\x.jpg";
+        QTest::newRow("Windows, other drive") << W << "D:\\x.jpg"
+                                              << "C:\\Pics"
+                                              << "-";
+        QTest::newRow("Windows, share") << W << "\\\\srv\\share\\a\\x.jpg"
+                                        << "\\\\srv\\share\\b"
+                                        << "..\\a\\x.jpg";
+        QTest::newRow("Windows, past 260 characters") << W << "C:\\" + QString(260, u'n') + ".jpg"
+                                                      << "C:\\"
+                                                      << "-";
+        QTest::newRow("POSIX, below") << P << "/home/u/p/Trip/x.jpg"
+                                      << "/home/u/p"
+                                      << "./Trip/x.jpg";
+        QTest::newRow("POSIX, two up") << P << "/home/u/x.jpg"
+                                       << "/home/u/p/web"
+                                       << "../../x.jpg";
+        QTest::newRow("POSIX, from the root") << P << "/x.jpg"
+                                              << "/"
+                                              << "./x.jpg";
+        QTest::newRow("POSIX, letter case counts") << P << "/home/U/x.jpg"
+                                                   << "/home/u"
+                                                   << "../U/x.jpg";
+        QTest::newRow("POSIX, relative file") << P << "x.jpg"
+                                              << "/home/u"
+                                              << "-";
     }
 
     void relativePath()

@@ -2,6 +2,7 @@
 #include "platform/version_resource.h"
 #include "support/elf_writer.h"
 #include "support/files.h"
+#include "versioninfo/hosts.h"
 #include "versioninfo/identity.h"
 #include "versioninfo/version_block.h"
 #include "versioninfo/versioninfo.h"
@@ -80,17 +81,17 @@ private slots:
         QCOMPARE(data.ProductName, QStringLiteral("Mirevo"));
         QCOMPARE(data.FileDescription, QStringLiteral("Mirevo"));
         QCOMPARE(data.InternalName, QStringLiteral("Mirevo"));
-        QCOMPARE(data.FileVersion, QStringLiteral("2.0.0.0"));
-        QCOMPARE(data.ProductVersion, QStringLiteral("2.0.0.0"));
+        QCOMPARE(data.FileVersion, QString::fromLatin1(BuildVersion));
+        QCOMPARE(data.ProductVersion, QString::fromLatin1(BuildVersion));
         QCOMPARE(data.OriginalFileName, QStringLiteral("mirevo"));
         QVERIFY(data.PrivateBuild.isEmpty());
         QVERIFY(data.SpecialBuild.isEmpty());
-        QCOMPARE(ReadFileVersionNumber(QStringLiteral(MIREVO_EXECUTABLE)), 0x00020000u);
+        QCOMPARE(ReadFileVersionNumber(QStringLiteral(MIREVO_EXECUTABLE)), BuildVersionNumber);
 
         establishIdentity(QStringLiteral(MIREVO_EXECUTABLE));
         QCOMPARE(AppCompany(), QStringLiteral("ZELMORA"));
         QCOMPARE(AppProduct(), QStringLiteral("Mirevo"));
-        QCOMPARE(AppVersion(), QStringLiteral("2.0"));
+        QCOMPARE(AppVersion(), QString::fromLatin1(BuildVersionMajorMinor));
         QCOMPARE(AppCaption(), QStringLiteral("ZELMORA - Mirevo"));
     }
 
