@@ -50,7 +50,11 @@ QString appSpecificId(const QByteArray& machineId)
 
 QString ClientMachineId()
 {
-    const platform::MachineIdentifier id = platform::machineIdentifier();
+    return ClientMachineId(platform::machineIdentifier());
+}
+
+QString ClientMachineId(const platform::MachineIdentifier& id)
+{
     if (id.value.isEmpty())
         return {};
     return id.confidential ? appSpecificId(id.value) : QString::fromUtf8(id.value);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace mirevo::platform {
 
@@ -24,5 +25,8 @@ struct MachineIdentifier {
     bool confidential = false; // only a keyed hash of it may be sent
 };
 MachineIdentifier machineIdentifier();
+
+// The identifier in the first of `files` that holds one (32 hexadecimal digits), as Linux keeps it.
+MachineIdentifier machineIdentifierFromFiles(const QStringList& files);
 
 } // namespace mirevo::platform

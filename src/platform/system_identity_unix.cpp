@@ -29,15 +29,8 @@ OsInfo osInfo()
 
 MachineIdentifier machineIdentifier()
 {
-    for (const char* path : { "/etc/machine-id", "/var/lib/dbus/machine-id" }) {
-        QFile file(QString::fromLatin1(path));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray id = QByteArray::fromHex(file.readLine(64).trimmed());
-        if (id.size() == 16)
-            return { id, true };
-    }
-    return {};
+    return machineIdentifierFromFiles(
+        { QStringLiteral("/etc/machine-id"), QStringLiteral("/var/lib/dbus/machine-id") });
 }
 
 } // namespace mirevo::platform

@@ -449,7 +449,11 @@ private slots:
             else
                 child<QAction>("Exit1")->trigger();
         });
-        QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
+        // A loop that does not end ends here, and the watchdog goes with this test.
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, this, [] { QCoreApplication::exit(1); });
+        watchdog.start(10000);
         QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(m_dialogs.messages.isEmpty());
     }

@@ -1,10 +1,13 @@
 #include "online/client_identity.h"
 #include "online/reply_tag.h"
+#include "platform/system_identity.h"
+#include "support/files.h"
 
-#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
+using namespace mirevo;
 using namespace mirevo::online;
 
 class TestClientIdentity : public QObject {
@@ -78,11 +81,7 @@ private slots:
         QCOMPARE(localeName(locale), name);
     }
 
-    void localeOfThisProcess()
-    {
-        // The tests run with LANG=C.UTF-8, the C locale.
-        QCOMPARE(ClientLocale(), QStringLiteral("xx"));
-    }
+    void localeOfThisProcess() { QCOMPARE(ClientLocale(), localeName(QLocale::system())); }
 
     void osDescription()
     {
@@ -100,21 +99,38 @@ private slots:
         QCOMPARE(appSpecificId(machine), QStringLiteral("950c3d8d-f9dd-427e-9825-59fa6bddfe8c"));
     }
 
-    void machineIdIsStableAndNotTheRawOne()
+    void machineIdFromItsFile_data()
     {
-        const QString id = ClientMachineId();
-        QFile file(QStringLiteral("/etc/machine-id"));
-        if (!file.open(QIODevice::ReadOnly)) {
-            QVERIFY(id.isEmpty() || QFile::exists(QStringLiteral("/var/lib/dbus/machine-id")));
-            return;
+        QTest::addColumn<QByteArray>("first"); // "-" for a missing file
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<QString>("expected");
+        const QString known = QStringLiteral("950c3d8d-f9dd-427e-9825-59fa6bddfe8c");
+        QTest::newRow("the first file") << QByteArray("00112233445566778899aabbccddeeff\n") << QByteArray("-") << known;
+        QTest::newRow("first missing, the second")
+            << QByteArray("-") << QByteArray("00112233445566778899AABBCCDDEEFF") << known;
+        QTest::newRow("first empty, the second")
+            << QByteArray() << QByteArray("00112233445566778899aabbccddeeff") << known;
+        QTest::newRow("both missing") << QByteArray("-") << QByteArray("-") << QString();
+        QTest::newRow("both empty") << QByteArray() << QByteArray() << QString();
+        QTest::newRow("too short") << QByteArray("0011") << QByteArray("-") << QString();
+        QTest::newRow("not hexadecimal") << QByteArray("zz112233445566778899aabbccddeeff") << QByteArray("-")
+                                         << QString();
+    }
+
+    void machineIdFromItsFile()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, second);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        QStringList files;
+        for (const QByteArray& content : { first, second }) {
+            const QString path = dir.filePath(QString::number(files.size()));
+            if (content != "-")
+                QVERIFY(test::writeFile(path, content));
+            files << path;
         }
-        const QString raw = QString::fromLatin1(file.readAll().trimmed());
-        static const QRegularExpression uuid(
-            QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
-        QVERIFY2(uuid.match(id).hasMatch(), qPrintable(id));
-        QCOMPARE(ClientMachineId(), id);
-        QVERIFY(!id.contains(raw.left(8)));
-        QCOMPARE(id, appSpecificId(QByteArray::fromHex(raw.toLatin1())));
+        QCOMPARE(ClientMachineId(platform::machineIdentifierFromFiles(files)), expected);
     }
 };
 

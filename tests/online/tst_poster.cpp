@@ -207,23 +207,21 @@ private slots:
 
     void abortEndsAWaitingRequest()
     {
+        // The flag is set once the request has reached the server, which then keeps it waiting.
+        std::atomic<bool> abort { false };
         LoopbackServer server;
         LoopbackServer* s = &server;
-        (*server).Post("/silent", [s](const httplib::Request&, httplib::Response& res) {
+        (*server).Post("/silent", [s, &abort](const httplib::Request&, httplib::Response& res) {
+            abort = true;
             s->waitForRelease(std::chrono::seconds(30));
             res.set_content("late", "text/plain");
         });
-        std::atomic<bool> abort { false };
         PostOptions options;
         options.abort = &abort;
-        std::thread stopper([&abort] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            abort = true;
-        });
         QElapsedTimer timer;
         timer.start();
         QVERIFY_THROWS_EXCEPTION(PostError, PostWebForm(server.url("http", "/silent"), { "a=b" }, 20000, options));
-        stopper.join();
+        QVERIFY(abort);
         QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
     }
 };

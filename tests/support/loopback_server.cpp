@@ -32,9 +32,15 @@ LoopbackServer::LoopbackServer(const TestCertificate& certificate)
 void LoopbackServer::start()
 {
     m_port = m_server->bind_to_any_port("127.0.0.1");
+    if (m_port < 0)
+        qFatal("the loopback server cannot bind a port on 127.0.0.1");
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
-    while (!m_server->is_running())
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!m_server->is_running()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            qFatal("the loopback server did not start listening");
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 LoopbackServer::~LoopbackServer()
