@@ -2,6 +2,8 @@
 //
 //   mirevo-page --output gallery.html [options] PATH...
 
+#include "options.h"
+
 #include "imagelist/folder_scan.h"
 #include "imagelist/image_adder.h"
 #include "imagelist/image_rows_model.h"
@@ -12,13 +14,14 @@
 #include "versioninfo/hosts.h"
 #include "versioninfo/identity.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <cstdio>
 #include <optional>
 
 using namespace mirevo;
+using namespace mirevo::cli;
 
 namespace {
 
@@ -55,14 +58,6 @@ void dropLibraryChatter(QtMsgType type, const QMessageLogContext&, const QString
         say(printable(message));
 }
 
-// Exits with status 2 after the usage text, as for any other bad option.
-[[noreturn]] void usageError(const QCommandLineParser& parser, const QString& message)
-{
-    say(message);
-    platform::writeStandardError(parser.helpText().toLocal8Bit());
-    std::exit(2);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -78,64 +73,23 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(versioninfo::AppProduct());
     QCoreApplication::setApplicationVersion(versioninfo::AppVersion());
 
-    const page::TGallerySettings defaults;
-    const QString defaultFooter
-        = page::defaultFooterText(QString::fromLatin1(versioninfo::SiteHost), versioninfo::AppProduct());
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Writes an HTML thumbnail gallery page for image files and "
-                                                    "folder trees, as the Mirevo window does."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption output({ "o", "output" }, "The page file to write.", "file");
-    const QCommandLineOption height("height", "CSS height of every thumbnail.", "css", defaults.ThumbnailHeight);
-    const QCommandLineOption width("width", "CSS width of every thumbnail.", "css", defaults.ThumbnailWidth);
-    const QCommandLineOption columns(
-        "columns", "Thumbnails per row; below 1, all on one line.", "n", QString::number(defaults.Columns));
-    const QCommandLineOption background(
-        "background", "CSS background colour of the page.", "color", defaults.BackgroundColor);
-    const QCommandLineOption border("border", "CSS border of every thumbnail.", "css", defaults.Border);
-    const QCommandLineOption margin("margin", "CSS margin of every thumbnail.", "css", defaults.Margin);
-    const QCommandLineOption header("header", "HTML of the page heading.", "html", defaults.HeaderText);
-    const QCommandLineOption footer("footer", "HTML of the footer.", "html", defaultFooter);
-    const QCommandLineOption link(
-        "link", "What a click on a thumbnail does: none, same-tab, new-tab or popup.", "mode", QStringLiteral("popup"));
-    const QCommandLineOption open("open", "Open the written page in the browser.");
-    parser.addOptions({ output, height, width, columns, background, border, margin, header, footer, link, open });
-    parser.addPositionalArgument("paths", "Image files, and folders whose trees are scanned.", "PATH...");
-    if (!parser.parse(QCoreApplication::arguments()))
-        usageError(parser, parser.errorText());
-    if (parser.isSet(QStringLiteral("help")))
-        parser.showHelp(0);
-    if (parser.isSet(QStringLiteral("version")))
-        parser.showVersion();
-    if (!parser.isSet(output))
-        usageError(parser, QStringLiteral("No --output file given."));
-    if (parser.positionalArguments().isEmpty())
-        usageError(parser, QStringLiteral("No image file or folder given."));
-
-    page::TGallerySettings settings;
-    settings.ThumbnailHeight = parser.value(height);
-    settings.ThumbnailWidth = parser.value(width);
-    bool wholeNumber = false;
-    settings.Columns = parser.value(columns).toInt(&wholeNumber);
-    if (!wholeNumber)
-        usageError(parser, QStringLiteral("--columns takes a whole number."));
-    settings.BackgroundColor = parser.value(background);
-    settings.Border = parser.value(border);
-    settings.Margin = parser.value(margin);
-    settings.HeaderText = parser.value(header);
-    settings.FooterText = parser.value(footer);
-    const QString mode = parser.value(link);
-    if (mode == u"none")
-        settings.LinkMode = page::TLinkMode::NoLink;
-    else if (mode == u"same-tab")
-        settings.LinkMode = page::TLinkMode::SameTab;
-    else if (mode == u"new-tab")
-        settings.LinkMode = page::TLinkMode::NewTab;
-    else if (mode == u"popup")
-        settings.LinkMode = page::TLinkMode::Popup;
-    else
-        usageError(parser, QStringLiteral("--link takes none, same-tab, new-tab or popup."));
+    const CommandLine line = parseCommandLine(QCoreApplication::arguments(),
+        page::defaultFooterText(QString::fromLatin1(versioninfo::SiteHost), versioninfo::AppProduct()));
+    switch (line.action) {
+    case CommandLine::Action::ShowHelp:
+        std::fputs(line.help.toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandLine::Action::ShowVersion:
+        std::printf("%s %s\n", qPrintable(versioninfo::AppProduct()), qPrintable(versioninfo::AppVersion()));
+        return 0;
+    case CommandLine::Action::UsageError:
+        say(line.error);
+        platform::writeStandardError(line.help.toLocal8Bit());
+        return 2;
+    case CommandLine::Action::WritePage:
+        break;
+    }
+    const page::TGallerySettings& settings = line.settings;
 
     // Folders as Add Folder scans them, files as Add File takes them; absolute, so that addresses come out
     // as the window's would.
@@ -162,7 +116,7 @@ int main(int argc, char** argv)
     qsizetype undecodableNames = 0;
     // Decoders print their own warnings, naming no file or a made-up one; ours name the file.
     std::optional<platform::StandardErrorSilencer> silenced(std::in_place);
-    for (const QString& argument : parser.positionalArguments()) {
+    for (const QString& argument : line.paths) {
         const QString path = platform::absolutePath(argument);
         QStringList paths;
         if (QFileInfo(path).isDir())
@@ -183,7 +137,7 @@ int main(int argc, char** argv)
     if (page::ContainsTiff(images))
         say(QString::fromLatin1(page::TiffWarningText));
 
-    const QString pagePath = platform::absolutePath(parser.value(output));
+    const QString pagePath = platform::absolutePath(line.output);
     try {
         page::writeGalleryPage(pagePath,
             page::buildGalleryPageBytes(images, settings, pagePath, QString::fromLatin1(versioninfo::CdnHost)));
@@ -191,7 +145,7 @@ int main(int argc, char** argv)
         say(printable(QString::fromUtf8(error.what())));
         return 1;
     }
-    if (parser.isSet(open)) {
+    if (line.open) {
         try {
             platform::openDetached(pagePath);
         } catch (const std::exception& error) {

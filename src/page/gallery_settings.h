@@ -18,6 +18,8 @@ struct TGallerySettings {
     QString HeaderText = QStringLiteral("My Gallery");
     QString FooterText;
     TLinkMode LinkMode = TLinkMode::Popup;
+
+    bool operator==(const TGallerySettings&) const = default;
 };
 
 // The footer of a new gallery: a link to the product's page on the maker's site.

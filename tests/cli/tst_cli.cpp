@@ -1,3 +1,4 @@
+#include "cli/options.h"
 #include "imagelist/folder_scan.h"
 #include "page/gallery_page.h"
 #include "support/files.h"
@@ -75,6 +76,115 @@ private slots:
         m_loose = path(QStringLiteral("loose.picture"));
         QVERIFY(test::writeFile(m_loose, test::qtImage({ 4, 4 }, "png")));
         QVERIFY(QDir().mkpath(path(QStringLiteral("out"))));
+    }
+
+    void optionsAreRead_data()
+    {
+        using Action = cli::CommandLine::Action;
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("setting"); // the one setting that the row changes, as "name=value"
+        const QStringList base { "mirevo-page", "-o", "p.html", "a.png" };
+        QTest::newRow("defaults") << base << Action::WritePage << ""
+                                  << "";
+        QTest::newRow("long output") << QStringList { "mirevo-page", "--output", "p.html", "a.png" }
+                                     << Action::WritePage << ""
+                                     << "";
+        QTest::newRow("height") << base + QStringList { "--height", "7em" } << Action::WritePage << ""
+                                << "height=7em";
+        QTest::newRow("width") << base + QStringList { "--width=50%" } << Action::WritePage << ""
+                               << "width=50%";
+        QTest::newRow("columns") << base + QStringList { "--columns", "-3" } << Action::WritePage << ""
+                                 << "columns=-3";
+        QTest::newRow("background") << base + QStringList { "--background", "black" } << Action::WritePage << ""
+                                    << "background=black";
+        QTest::newRow("border") << base + QStringList { "--border", "none" } << Action::WritePage << ""
+                                << "border=none";
+        QTest::newRow("margin") << base + QStringList { "--margin", "0" } << Action::WritePage << ""
+                                << "margin=0";
+        QTest::newRow("header") << base + QStringList { "--header", "<b>H</b>" } << Action::WritePage << ""
+                                << "header=<b>H</b>";
+        QTest::newRow("footer") << base + QStringList { "--footer", "" } << Action::WritePage << ""
+                                << "footer=";
+        QTest::newRow("link none") << base + QStringList { "--link", "none" } << Action::WritePage << ""
+                                   << "link=0";
+        QTest::newRow("link same tab") << base + QStringList { "--link", "same-tab" } << Action::WritePage << ""
+                                       << "link=1";
+        QTest::newRow("link new tab") << base + QStringList { "--link", "new-tab" } << Action::WritePage << ""
+                                      << "link=2";
+        QTest::newRow("open") << base + QStringList { "--open" } << Action::WritePage << ""
+                              << "open=1";
+        QTest::newRow("help") << QStringList { "mirevo-page", "--help" } << Action::ShowHelp << ""
+                              << "";
+        QTest::newRow("help wins over errors")
+            << QStringList { "mirevo-page", "-h", "--columns", "x" } << Action::ShowHelp << ""
+            << "";
+        QTest::newRow("version") << QStringList { "mirevo-page", "--version" } << Action::ShowVersion << ""
+                                 << "";
+        QTest::newRow("columns not whole")
+            << base + QStringList { "--columns", "2.5" } << Action::UsageError << "--columns takes a whole number."
+            << "";
+        QTest::newRow("unknown link") << base + QStringList { "--link", "lightbox" } << Action::UsageError
+                                      << "--link takes none, same-tab, new-tab or popup."
+                                      << "";
+        QTest::newRow("unknown option") << base + QStringList { "--colums", "3" } << Action::UsageError
+                                        << "Unknown option 'colums'."
+                                        << "";
+        QTest::newRow("value missing") << base + QStringList { "--height" } << Action::UsageError
+                                       << "Missing value after '--height'."
+                                       << "";
+        QTest::newRow("no output") << QStringList { "mirevo-page", "a.png" } << Action::UsageError
+                                   << "No --output file given."
+                                   << "";
+        QTest::newRow("no paths") << QStringList { "mirevo-page", "-o", "p.html" } << Action::UsageError
+                                  << "No image file or folder given."
+                                  << "";
+    }
+
+    void optionsAreRead()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(cli::CommandLine::Action, action);
+        QFETCH(QString, error);
+        QFETCH(QString, setting);
+        const QString footer = QStringLiteral("the footer");
+        const cli::CommandLine line = cli::parseCommandLine(arguments, footer);
+        QCOMPARE(line.action, action);
+        QCOMPARE(line.error, error);
+        QVERIFY(line.help.contains(QStringLiteral("--output")));
+        if (action != cli::CommandLine::Action::WritePage)
+            return;
+        QCOMPARE(line.output, QStringLiteral("p.html"));
+        QCOMPARE(line.paths, QStringList { "a.png" });
+
+        page::TGallerySettings expected;
+        expected.FooterText = footer;
+        bool open = false;
+        const QString name = setting.section(u'=', 0, 0);
+        const QString value = setting.section(u'=', 1);
+        if (name == u"height")
+            expected.ThumbnailHeight = value;
+        else if (name == u"width")
+            expected.ThumbnailWidth = value;
+        else if (name == u"columns")
+            expected.Columns = value.toInt();
+        else if (name == u"background")
+            expected.BackgroundColor = value;
+        else if (name == u"border")
+            expected.Border = value;
+        else if (name == u"margin")
+            expected.Margin = value;
+        else if (name == u"header")
+            expected.HeaderText = value;
+        else if (name == u"footer")
+            expected.FooterText = value;
+        else if (name == u"link")
+            expected.LinkMode = page::TLinkMode(value.toInt());
+        else if (name == u"open")
+            open = true;
+        QCOMPARE(line.settings, expected);
+        QCOMPARE(line.open, open);
     }
 
     void writesWhatTheWindowWrites_data()

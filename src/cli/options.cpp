@@ -1,0 +1,86 @@
+#include "options.h"
+
+#include <QCommandLineParser>
+
+namespace mirevo::cli {
+
+CommandLine parseCommandLine(const QStringList& arguments, const QString& defaultFooter)
+{
+    const page::TGallerySettings defaults;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Writes an HTML thumbnail gallery page for image files and "
+                                                    "folder trees, as the Mirevo window does."));
+    const QCommandLineOption help({ "h", "help" }, "Show this help.");
+    const QCommandLineOption version({ "v", "version" }, "Show the program's version.");
+    const QCommandLineOption output({ "o", "output" }, "The page file to write.", "file");
+    const QCommandLineOption height("height", "CSS height of every thumbnail.", "css", defaults.ThumbnailHeight);
+    const QCommandLineOption width("width", "CSS width of every thumbnail.", "css", defaults.ThumbnailWidth);
+    const QCommandLineOption columns(
+        "columns", "Thumbnails per row; below 1, all on one line.", "n", QString::number(defaults.Columns));
+    const QCommandLineOption background(
+        "background", "CSS background colour of the page.", "color", defaults.BackgroundColor);
+    const QCommandLineOption border("border", "CSS border of every thumbnail.", "css", defaults.Border);
+    const QCommandLineOption margin("margin", "CSS margin of every thumbnail.", "css", defaults.Margin);
+    const QCommandLineOption header("header", "HTML of the page heading.", "html", defaults.HeaderText);
+    const QCommandLineOption footer("footer", "HTML of the footer.", "html", defaultFooter);
+    const QCommandLineOption link(
+        "link", "What a click on a thumbnail does: none, same-tab, new-tab or popup.", "mode", QStringLiteral("popup"));
+    const QCommandLineOption open("open", "Open the written page in the browser.");
+    parser.addOptions(
+        { help, version, output, height, width, columns, background, border, margin, header, footer, link, open });
+    parser.addPositionalArgument("paths", "Image files, and folders whose trees are scanned.", "PATH...");
+
+    CommandLine line;
+    line.help = parser.helpText();
+    const auto fail = [&line](const QString& error) {
+        line.action = CommandLine::Action::UsageError;
+        line.error = error;
+        return line;
+    };
+    if (!parser.parse(arguments))
+        return fail(parser.errorText());
+    if (parser.isSet(help)) {
+        line.action = CommandLine::Action::ShowHelp;
+        return line;
+    }
+    if (parser.isSet(version)) {
+        line.action = CommandLine::Action::ShowVersion;
+        return line;
+    }
+    if (!parser.isSet(output))
+        return fail(QStringLiteral("No --output file given."));
+    if (parser.positionalArguments().isEmpty())
+        return fail(QStringLiteral("No image file or folder given."));
+
+    page::TGallerySettings& settings = line.settings;
+    settings.ThumbnailHeight = parser.value(height);
+    settings.ThumbnailWidth = parser.value(width);
+    bool wholeNumber = false;
+    settings.Columns = parser.value(columns).toInt(&wholeNumber);
+    if (!wholeNumber)
+        return fail(QStringLiteral("--columns takes a whole number."));
+    settings.BackgroundColor = parser.value(background);
+    settings.Border = parser.value(border);
+    settings.Margin = parser.value(margin);
+    settings.HeaderText = parser.value(header);
+    settings.FooterText = parser.value(footer);
+    const QString mode = parser.value(link);
+    if (mode == u"none")
+        settings.LinkMode = page::TLinkMode::NoLink;
+    else if (mode == u"same-tab")
+        settings.LinkMode = page::TLinkMode::SameTab;
+    else if (mode == u"new-tab")
+        settings.LinkMode = page::TLinkMode::NewTab;
+    else if (mode == u"popup")
+        settings.LinkMode = page::TLinkMode::Popup;
+    else
+        return fail(QStringLiteral("--link takes none, same-tab, new-tab or popup."));
+
+    line.action = CommandLine::Action::WritePage;
+    line.output = parser.value(output);
+    line.paths = parser.positionalArguments();
+    line.open = parser.isSet(open);
+    return line;
+}
+
+} // namespace mirevo::cli
