@@ -1,0 +1,132 @@
+// The desktop shell's "show in the file manager", against a file manager of our own on a private session bus.
+
+#include "platform/shell.h"
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QMutex>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+
+using namespace mirevo;
+
+namespace {
+
+// org.freedesktop.FileManager1 as file managers offer it; it keeps the items it was asked to show.
+class FakeFileManager : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+public:
+    bool refuse = false;
+
+    QStringList shown()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_shown;
+    }
+
+public slots:
+    Q_SCRIPTABLE void ShowItems(const QStringList& uris, const QString&)
+    {
+        if (refuse) {
+            sendErrorReply(QDBusError::Failed, QStringLiteral("cannot show that"));
+            return;
+        }
+        QMutexLocker lock(&m_mutex);
+        m_shown += uris;
+    }
+
+private:
+    QMutex m_mutex;
+    QStringList m_shown;
+};
+
+// The file manager answers from a thread of its own, as another process would.
+class FileManagerProcess : public QThread {
+public:
+    FakeFileManager manager;
+    std::atomic<bool> registered { false };
+
+protected:
+    void run() override
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fm"));
+        registered = bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
+                         QDBusConnection::ExportScriptableSlots)
+            && bus.registerService(QStringLiteral("org.freedesktop.FileManager1"));
+        exec();
+        bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("fm"));
+    }
+};
+
+// Where the desktop would open a file address.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+} // namespace
+
+class TestDesktopShell : public QObject {
+    Q_OBJECT
+
+    OpenedUrls m_opened;
+    const QString m_path = QStringLiteral("/tmp/some folder/a #1 é.png");
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "run under dbus-run-session");
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_opened, "open");
+    }
+
+    void init() { m_opened.urls.clear(); }
+
+    void theFileManagerShowsTheItem()
+    {
+        FileManagerProcess fileManager;
+        fileManager.manager.moveToThread(&fileManager);
+        fileManager.start();
+        QTRY_VERIFY(fileManager.registered);
+        platform::DesktopShell().showInFileManager(m_path);
+        const QStringList shown = fileManager.manager.shown();
+        fileManager.quit();
+        fileManager.wait();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(QUrl(shown[0]).toLocalFile(), m_path);
+        QVERIFY(m_opened.urls.isEmpty());
+    }
+
+    void aRefusingFileManagerLeavesTheFolder()
+    {
+        FileManagerProcess fileManager;
+        fileManager.manager.refuse = true;
+        fileManager.manager.moveToThread(&fileManager);
+        fileManager.start();
+        QTRY_VERIFY(fileManager.registered);
+        platform::DesktopShell().showInFileManager(m_path);
+        fileManager.quit();
+        fileManager.wait();
+        QCOMPARE(m_opened.urls, QList<QUrl> { QUrl::fromLocalFile(QStringLiteral("/tmp/some folder")) });
+    }
+
+    void withoutAFileManagerTheFolderOpens()
+    {
+        platform::DesktopShell().showInFileManager(m_path);
+        QCOMPARE(m_opened.urls, QList<QUrl> { QUrl::fromLocalFile(QStringLiteral("/tmp/some folder")) });
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDesktopShell)
+#include "tst_desktop_shell.moc"
