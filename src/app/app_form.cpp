@@ -112,30 +112,28 @@ void TAppForm::FormCreate(const QString& exePath)
 void TAppForm::createActions()
 {
     // The menu shows `text`; `caption` is the action's own, for places without a menu caption.
-    auto action = [this](const char* name, const QString& text, const QString& caption, const char* category) {
+    auto action = [this](const char* name, const QString& text, const QString& caption) {
         auto* a = new QAction(text, this);
         a->setIconText(caption);
         a->setObjectName(QString::fromLatin1(name));
-        a->setProperty("category", QString::fromLatin1(category));
         addAction(a);
         return a;
     };
-    Action1 = action("Action1", tr("&Add File"), tr("Add File"), "File");
-    Action2 = action("Action2", tr("A&dd Folder"), tr("Add Folder"), "File");
-    Action3 = action("Action3", tr("&Clear"), tr("Clear"), "File");
-    Exit1 = action("Exit1", tr("&Exit"), tr("Exit"), "File");
+    Action1 = action("Action1", tr("&Add File"), tr("Add File"));
+    Action2 = action("Action2", tr("A&dd Folder"), tr("Add Folder"));
+    Action3 = action("Action3", tr("&Clear"), tr("Clear"));
+    Exit1 = action("Exit1", tr("&Exit"), tr("Exit"));
     Exit1->setIcon(picture(QStringLiteral("exit")));
-    Help1 = action("Help1", tr("&Online Help"), tr("Online Help"), "Help");
+    Help1 = action("Help1", tr("&Online Help"), tr("Online Help"));
     Help1->setIcon(picture(QStringLiteral("question")));
     Help1->setShortcut(QKeySequence(Qt::Key_F1));
     Help1->setShortcutContext(Qt::WindowShortcut);
-    UpdateNotifications1
-        = action("UpdateNotifications1", tr("&Update Notifications"), tr("Update Notifications"), "Help");
+    UpdateNotifications1 = action("UpdateNotifications1", tr("&Update Notifications"), tr("Update Notifications"));
     UpdateNotifications1->setCheckable(true);
     UpdateNotifications1->setChecked(true);
-    SendFeedback1 = action("SendFeedback1", tr("&Send Feedback..."), tr("Send Feedback..."), "Help");
+    SendFeedback1 = action("SendFeedback1", tr("&Send Feedback..."), tr("Send Feedback..."));
     SendFeedback1->setIcon(picture(QStringLiteral("feedback")));
-    About1 = action("About1", tr("&About..."), tr("About..."), "Help");
+    About1 = action("About1", tr("&About..."), tr("About..."));
     About1->setIcon(picture(QStringLiteral("information")));
 
     connect(Action3, &QAction::triggered, this, guarded([this] { Action3Execute(); }));

@@ -84,6 +84,11 @@ SettingsPanel::SettingsPanel(platform::Dialogs& dialogs, QWidget* parent)
         (*radios[i])->setObjectName(QStringLiteral("RadioButton%1").arg(i + 1));
         group->addButton(*radios[i]);
         links->addWidget(*radios[i]);
+        // One Tab stop for the group, on its checked choice; the arrow keys move between the choices.
+        connect(*radios[i], &QRadioButton::toggled, *radios[i], [button = *radios[i]](bool checked) {
+            button->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+        });
+        (*radios[i])->setFocusPolicy(Qt::ClickFocus);
     }
     links->addStretch(1);
     RadioButton4->setChecked(true);

@@ -56,17 +56,36 @@ private slots:
         m_dir.reset();
     }
 
+    void defaultTexts_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("thumbnail height") << "Edit1"
+                                          << "100px";
+        QTest::newRow("thumbnail width") << "Edit2"
+                                         << "100px";
+        QTest::newRow("margin") << "Edit3"
+                                << "10px";
+        QTest::newRow("border") << "Edit4"
+                                << "1px solid #000000";
+        QTest::newRow("background") << "Edit5"
+                                    << "#E6E6FA";
+        QTest::newRow("header") << "Edit6"
+                                << "My Gallery";
+        QTest::newRow("footer") << "Edit7"
+                                << QStringLiteral("Generated using <a href=\"http://%1/software/mirevo/\">Mirevo</a>")
+                                       .arg(QLatin1String(versioninfo::SiteHost));
+    }
+
+    void defaultTexts()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, text);
+        QCOMPARE(this->edit(edit.toLatin1().constData())->text(), text);
+    }
+
     void defaults()
     {
-        QCOMPARE(edit("Edit1")->text(), QStringLiteral("100px"));
-        QCOMPARE(edit("Edit2")->text(), QStringLiteral("100px"));
-        QCOMPARE(edit("Edit3")->text(), QStringLiteral("10px"));
-        QCOMPARE(edit("Edit4")->text(), QStringLiteral("1px solid #000000"));
-        QCOMPARE(edit("Edit5")->text(), QStringLiteral("#E6E6FA"));
-        QCOMPARE(edit("Edit6")->text(), QStringLiteral("My Gallery"));
-        QCOMPARE(edit("Edit7")->text(),
-            QStringLiteral("Generated using <a href=\"http://%1/software/mirevo/\">Mirevo</a>")
-                .arg(QLatin1String(versioninfo::SiteHost)));
         QCOMPARE(child<app::ColumnsSpinBox>("SpinEdit1")->value(), 5);
         QVERIFY(child<QRadioButton>("RadioButton4")->isChecked());
         QCOMPARE(swatch(), QColor(0xE6, 0xE6, 0xFA));
@@ -74,6 +93,41 @@ private slots:
         const page::TGallerySettings s = m_form->gallerySettings();
         QCOMPARE(s.LinkMode, page::TLinkMode::Popup);
         QCOMPARE(s.Columns, 5);
+    }
+
+    void tabWalksThePanelInItsOrder()
+    {
+        // Forward from the height field to the checked link choice, then back the same way.
+        const QStringList order
+            = { "Edit1", "SpinEdit1", "Edit5", "Edit2", "Edit3", "Edit4", "Edit6", "Edit7", "RadioButton4" };
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        child<QToolButton>("ToolButton3")->click();
+        edit("Edit1")->setFocus();
+        QTRY_VERIFY(edit("Edit1")->hasFocus());
+        const auto focusName = [] {
+            QWidget* w = QApplication::focusWidget();
+            // The spin box's own line edit stands for it.
+            while (w && w->objectName().isEmpty())
+                w = w->parentWidget();
+            return w ? w->objectName() : QString();
+        };
+        for (qsizetype i = 1; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(focusName(), order[i]);
+        }
+        // The arrow keys change the choice, and Tab comes back to the new one.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QCOMPARE(focusName(), QStringLiteral("RadioButton3"));
+        QVERIFY(child<QRadioButton>("RadioButton3")->isChecked());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(focusName(), QStringLiteral("Edit7"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(focusName(), QStringLiteral("RadioButton3"));
+        for (qsizetype i = order.size() - 2; i >= 0; --i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            QCOMPARE(focusName(), order[i]);
+        }
     }
 
     void withoutIdentityTheTextsStayEmpty()

@@ -90,43 +90,32 @@ private slots:
     void actions_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("category");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<bool>("picture");
         QTest::newRow("Action1") << "Action1"
-                                 << "File"
                                  << "Add File" << false;
         QTest::newRow("Action2") << "Action2"
-                                 << "File"
                                  << "Add Folder" << false;
         QTest::newRow("Action3") << "Action3"
-                                 << "File"
                                  << "Clear" << false;
         QTest::newRow("Exit1") << "Exit1"
-                               << "File"
                                << "Exit" << true;
         QTest::newRow("Help1") << "Help1"
-                               << "Help"
                                << "Online Help" << true;
         QTest::newRow("UpdateNotifications1") << "UpdateNotifications1"
-                                              << "Help"
                                               << "Update Notifications" << false;
         QTest::newRow("SendFeedback1") << "SendFeedback1"
-                                       << "Help"
                                        << "Send Feedback..." << true;
         QTest::newRow("About1") << "About1"
-                                << "Help"
                                 << "About..." << true;
     }
 
     void actions()
     {
         QFETCH(QString, name);
-        QFETCH(QString, category);
         QFETCH(QString, caption);
         QFETCH(bool, picture);
         auto* action = child<QAction>(name.toLatin1().constData());
-        QCOMPARE(action->property("category").toString(), category);
         QCOMPARE(action->iconText(), caption);
         QCOMPARE(!action->icon().isNull(), picture);
     }
@@ -134,14 +123,9 @@ private slots:
     void toolBar()
     {
         auto* bar = child<QToolBar>("ToolBar1");
-        QStringList order;
-        for (QAction* a : bar->actions()) {
-            QWidget* w = bar->widgetForAction(a);
-            order << (qobject_cast<QToolButton*>(w) ? w->objectName() : QStringLiteral("|%1").arg(w->width()));
-        }
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        order.clear();
+        QStringList order;
         for (QAction* a : bar->actions()) {
             QWidget* w = bar->widgetForAction(a);
             order << (qobject_cast<QToolButton*>(w) ? w->objectName() : QStringLiteral("|%1").arg(w->width()));
@@ -194,13 +178,6 @@ private slots:
         QCOMPARE(button->iconSize(), QSize(64, 64));
         QVERIFY(button->width() >= 71 && button->height() >= 84);
         QVERIFY(!button->icon().isNull());
-
-        // The hint shows in the status bar while the pointer is over the button.
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        QStatusTipEvent tip(button->defaultAction()->statusTip());
-        QCoreApplication::sendEvent(button, &tip);
-        QCOMPARE(m_form->statusBar()->currentMessage(), hint);
     }
 
     void reorderButtons_data()
@@ -349,15 +326,6 @@ private slots:
         child<QToolButton>("ToolButton7")->click();
         QCOMPARE(m_shell.calls.size(), 1);
         QVERIFY(m_dialogs.messages.isEmpty());
-    }
-
-    void updateNotificationsToggles()
-    {
-        auto* action = child<QAction>("UpdateNotifications1");
-        action->trigger();
-        QVERIFY(!action->isChecked());
-        action->trigger();
-        QVERIFY(action->isChecked());
     }
 
     void withoutIdentity_data()

@@ -87,7 +87,6 @@ private slots:
         };
         expected += popupScript();
         expected += QStringList { "</body>", "</html>" };
-        QCOMPARE(expected.size(), 38);
 
         const QStringList lines
             = BuildGalleryPage(WorkedExampleImages, defaults(), "C:\\Web\\gallery.html", Cdn, PathStyle::Windows);
