@@ -13,6 +13,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace mirevo;
@@ -289,6 +290,31 @@ private slots:
         QVERIFY2(r.err.startsWith(QStringLiteral("Filename: %1\n\n").arg(broken)), qPrintable(r.err));
         QCOMPARE(r.err.count(QStringLiteral("no longer support displaying TIFF")), 1);
         QVERIFY(read(page).contains("broken.png"));
+    }
+
+    void aFileThatCannotBeOpenedKeepsItsRowWithTheReason()
+    {
+        // Permission bits do not stop root, so the run is then an unprivileged user's.
+        QTemporaryDir dir;
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        const QString locked = dir.filePath(QStringLiteral("locked.png"));
+        QVERIFY(test::writeFile(locked, test::qtImage({ 2, 2 }, "png")));
+        QVERIFY(::chmod(QFile::encodeName(locked).constData(), 0) == 0);
+        const QString page = dir.filePath(QStringLiteral("page.html"));
+        QProcess process;
+        if (::geteuid() == 0) {
+            QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+            process.start(QStringLiteral("setpriv"),
+                { "--reuid=nobody", "--regid=nogroup", "--clear-groups", QStringLiteral(MIREVO_PAGE), "-o", page,
+                    locked });
+        } else {
+            process.start(QStringLiteral(MIREVO_PAGE), { "-o", page, locked });
+        }
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+            QStringLiteral("Filename: %1\n\nPermission denied\n").arg(locked));
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY(read(page).contains("locked.png"));
     }
 
     void pathsAreResolvedByTheSystem()
