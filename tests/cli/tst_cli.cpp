@@ -303,10 +303,12 @@ private slots:
         const QString page = dir.filePath(QStringLiteral("page.html"));
         QProcess process;
         if (::geteuid() == 0) {
+            // The build tree may be closed to other users: the program runs from a copy in the open folder.
             QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+            const QString copy = dir.filePath(QStringLiteral("mirevo-page"));
+            QVERIFY(QFile::copy(QStringLiteral(MIREVO_PAGE), copy));
             process.start(QStringLiteral("setpriv"),
-                { "--reuid=nobody", "--regid=nogroup", "--clear-groups", QStringLiteral(MIREVO_PAGE), "-o", page,
-                    locked });
+                { "--reuid=nobody", "--regid=nogroup", "--clear-groups", copy, "-o", page, locked });
         } else {
             process.start(QStringLiteral(MIREVO_PAGE), { "-o", page, locked });
         }
