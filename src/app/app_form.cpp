@@ -247,6 +247,8 @@ void TAppForm::createCentralArea()
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // One Tab stop, as in any report-style list: Tab leaves the list instead of walking its cells.
+    ListView1->setTabKeyNavigation(false);
     ListView1->setWordWrap(false);
     ListView1->setTextElideMode(Qt::ElideMiddle);
     ListView1->verticalHeader()->hide();

@@ -71,6 +71,9 @@ public slots:
     void ToolButton7Click();
     void Exit1Execute();
 
+    // The menu bar and the tool bar are fixed: no menu offers to hide them.
+    QMenu* createPopupMenu() override { return nullptr; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -227,6 +227,22 @@ private slots:
         QCOMPARE(m_form->rows().rows().last().path, image);
     }
 
+    void tabLeavesTheList()
+    {
+        fill(QStringLiteral("ABCDEF"));
+        select({ 2 });
+        m_view->setFocus();
+        QTRY_VERIFY(m_view->hasFocus());
+        QTest::keyClick(m_view, Qt::Key_Tab);
+        QVERIFY(!m_view->hasFocus());
+        QCOMPARE(selected(), Rows { 2 });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QVERIFY(m_view->hasFocus());
+        QTest::keyClick(m_view, Qt::Key_Backtab);
+        QVERIFY(!m_view->hasFocus());
+        QCOMPARE(selected(), Rows { 2 });
+    }
+
     void openAndShow_data()
     {
         QTest::addColumn<QString>("item");

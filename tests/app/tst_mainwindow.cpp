@@ -6,6 +6,7 @@
 #include "versioninfo/hosts.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
@@ -85,6 +86,20 @@ private slots:
             QStringList({ "&Online Help [F1]", "-", "&Update Notifications", "-", "&Send Feedback...", "&About..." }));
         QCOMPARE(m_form->menuBar()->height(), 25);
         QCOMPARE(m_form->menuBar()->font().pixelSize(), 12);
+    }
+
+    void theBarsCannotBeHidden()
+    {
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        auto* menuBar = m_form->menuBar();
+        const QPoint at(menuBar->width() - 5, menuBar->height() / 2); // the empty part of the menu bar
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, menuBar->mapToGlobal(at));
+        QCoreApplication::sendEvent(menuBar, &event);
+        QTRY_VERIFY(!QApplication::activePopupWidget()); // nothing opened
+        QVERIFY(!child<QToolBar>("ToolBar1")->isMovable());
+        QVERIFY(!child<QToolBar>("ToolBar1")->isFloatable());
+        QVERIFY(child<QToolBar>("ToolBar1")->isVisible());
     }
 
     void actions_data()
