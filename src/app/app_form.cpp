@@ -25,6 +25,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -177,6 +178,9 @@ QToolButton* TAppForm::addToolButton(
     action->setToolTip(hint);
     auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
     button->setObjectName(name);
+    // Reachable with Tab, pressed with Space or Enter, so that every command works from the keyboard.
+    button->setFocusPolicy(Qt::TabFocus);
+    button->installEventFilter(this);
     button->setMinimumSize(71, 84);
     if (!tooltip)
         button->setToolTip(QString());
@@ -362,6 +366,20 @@ void TAppForm::showEvent(QShowEvent* event)
         frame.moveCenter(s->availableGeometry().center());
         move(frame.topLeft());
     }
+}
+
+bool TAppForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // A tool button takes Space by itself; Enter presses it too.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (auto* button = qobject_cast<QToolButton*>(watched);
+            button && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            button->click();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TAppForm::closeEvent(QCloseEvent* event)

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDrag>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 
 namespace mirevo::app {
@@ -30,6 +31,29 @@ QMimeData* ImageListView::rowsMimeData() const
 bool ImageListView::isOwnDrag(const QMimeData* data) const
 {
     return data && data->data(imagelist::ImageRowsModel::RowsMimeType) == m_token;
+}
+
+QModelIndex ImageListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // A list of rows: Home and End go to the first and the last row, as in any list, not along the columns.
+    const int rows = model() ? model()->rowCount() : 0;
+    if (rows > 0 && (action == MoveHome || action == MoveEnd)) {
+        const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+        return model()->index(action == MoveHome ? 0 : rows - 1, column);
+    }
+    return QTableView::moveCursor(action, modifiers);
+}
+
+void ImageListView::keyPressEvent(QKeyEvent* event)
+{
+    // Shift+F10 opens the context menu as the Menu key does, at the current row.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier
+        && contextMenuPolicy() == Qt::CustomContextMenu) {
+        const QRect row = visualRect(currentIndex());
+        emit customContextMenuRequested(row.isValid() ? row.center() : QPoint(0, 0));
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void ImageListView::startDrag(Qt::DropActions)

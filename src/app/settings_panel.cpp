@@ -100,7 +100,7 @@ SettingsPanel::SettingsPanel(platform::Dialogs& dialogs, QWidget* parent)
     grid->addWidget(Edit7, 6, 1, 1, 6);
     grid->setRowStretch(7, 1);
 
-    QWidget* order[] = { Edit1, SpinEdit1, Edit5, Edit2, Edit3, Edit4, Edit6, Edit7, RadioButton1, RadioButton2,
+    QWidget* order[] = { Edit1, SpinEdit1, Edit5, Shape1, Edit2, Edit3, Edit4, Edit6, Edit7, RadioButton1, RadioButton2,
         RadioButton3, RadioButton4 };
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);

@@ -1,6 +1,7 @@
 #include "settings_widgets.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
@@ -13,6 +14,7 @@ ColorSwatch::ColorSwatch(QWidget* parent)
     : QWidget(parent)
 {
     setFixedSize(21, 21);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void ColorSwatch::setColor(const QColor& color)
@@ -27,11 +29,25 @@ void ColorSwatch::paintEvent(QPaintEvent*)
     painter.setPen(palette().color(QPalette::WindowText));
     painter.setBrush(m_color);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    if (hasFocus()) {
+        // The focus shows as a dotted frame inside the border.
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(2, 2, -3, -3));
+    }
 }
 
 void ColorSwatch::mousePressEvent(QMouseEvent*)
 {
     emit pressed();
+}
+
+void ColorSwatch::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        emit pressed();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 ColumnsSpinBox::ColumnsSpinBox(int minimum, int maximum, int value, QWidget* parent)

@@ -6,7 +6,8 @@
 
 namespace mirevo::app {
 
-// A square filled with one colour; a press of any mouse button on it is reported.
+// A square filled with one colour; a press of any mouse button on it, or of Space or Enter while it has the
+// focus, is reported.
 class ColorSwatch : public QWidget {
     Q_OBJECT
 
@@ -21,6 +22,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QColor m_color = Qt::white;

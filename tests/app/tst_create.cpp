@@ -99,7 +99,7 @@ private slots:
     {
         // Forward from the height field to the checked link choice, then back the same way.
         const QStringList order
-            = { "Edit1", "SpinEdit1", "Edit5", "Edit2", "Edit3", "Edit4", "Edit6", "Edit7", "RadioButton4" };
+            = { "Edit1", "SpinEdit1", "Edit5", "Shape1", "Edit2", "Edit3", "Edit4", "Edit6", "Edit7", "RadioButton4" };
         m_form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
         child<QToolButton>("ToolButton3")->click();
@@ -128,6 +128,28 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
             QCOMPARE(focusName(), order[i]);
         }
+    }
+
+    void theSwatchOpensFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+    }
+
+    void theSwatchOpensFromTheKeyboard()
+    {
+        QFETCH(int, key);
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        child<QToolButton>("ToolButton3")->click();
+        auto* shape = child<app::ColorSwatch>("Shape1");
+        shape->setFocus();
+        QTRY_VERIFY(shape->hasFocus());
+        m_dialogs.colorAnswers = { QColor(0x12, 0x34, 0x56) };
+        QTest::keyClick(shape, Qt::Key(key));
+        QCOMPARE(m_dialogs.colorRequests.size(), 1);
+        QCOMPARE(edit("Edit5")->text(), QStringLiteral("#123456"));
     }
 
     void withoutIdentityTheTextsStayEmpty()

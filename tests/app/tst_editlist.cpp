@@ -7,6 +7,7 @@
 #include "support/pointer_drag.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -225,6 +226,53 @@ private slots:
         dropOnList(&mime, 0);
         QTRY_COMPARE(m_form->rows().rowCount(), 3); // taken once the drag is over
         QCOMPARE(m_form->rows().rows().last().path, image);
+    }
+
+    void homeEndAndPagesAsInAList_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<Rows>("selection");
+        QTest::addColumn<int>("current");
+        // From row 2 selected and current, of six rows that all show.
+        QTest::newRow("End") << int(Qt::Key_End) << 0 << Rows { 5 } << 5;
+        QTest::newRow("Home") << int(Qt::Key_Home) << 0 << Rows { 0 } << 0;
+        QTest::newRow("Shift+End") << int(Qt::Key_End) << int(Qt::ShiftModifier) << Rows { 2, 3, 4, 5 } << 5;
+        QTest::newRow("Shift+Home") << int(Qt::Key_Home) << int(Qt::ShiftModifier) << Rows { 0, 1, 2 } << 0;
+        QTest::newRow("Ctrl+End moves without selecting")
+            << int(Qt::Key_End) << int(Qt::ControlModifier) << Rows { 2 } << 5;
+        QTest::newRow("Ctrl+Home moves without selecting")
+            << int(Qt::Key_Home) << int(Qt::ControlModifier) << Rows { 2 } << 0;
+        QTest::newRow("Page Down") << int(Qt::Key_PageDown) << 0 << Rows { 5 } << 5;
+        QTest::newRow("Page Up") << int(Qt::Key_PageUp) << 0 << Rows { 0 } << 0;
+        QTest::newRow("Shift+Page Down") << int(Qt::Key_PageDown) << int(Qt::ShiftModifier) << Rows { 2, 3, 4, 5 } << 5;
+    }
+
+    void homeEndAndPagesAsInAList()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(Rows, selection);
+        QFETCH(int, current);
+        fill(QStringLiteral("ABCDEF"));
+        m_view->setFocus();
+        QTRY_VERIFY(m_view->hasFocus());
+        QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, rowCenter(2));
+        QCOMPARE(selected(), Rows { 2 });
+        QTest::keyClick(m_view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(selected(), selection);
+        QCOMPARE(m_view->currentIndex().row(), current);
+    }
+
+    void shiftF10OpensTheContextMenu()
+    {
+        fill(QStringLiteral("ABC"));
+        m_view->setFocus();
+        QTRY_VERIFY(m_view->hasFocus());
+        QTest::keyClick(m_view, Qt::Key_F10, Qt::ShiftModifier);
+        auto* menu = m_form->findChild<QMenu*>(QStringLiteral("PopupMenu1"));
+        QTRY_VERIFY(menu->isVisible());
+        menu->close();
     }
 
     void tabLeavesTheList()

@@ -102,6 +102,42 @@ private slots:
         QVERIFY(child<QToolBar>("ToolBar1")->isVisible());
     }
 
+    void toolButtonsFromTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        for (const int key : { int(Qt::Key_Space), int(Qt::Key_Return) }) {
+            const char* keyName = key == Qt::Key_Space ? "Space" : "Enter";
+            for (const char* button : { "ToolButton1", "ToolButton2", "ToolButton3", "ToolButton4", "ToolButton7" })
+                QTest::addRow("%s on %s", keyName, button) << QString::fromLatin1(button) << key;
+        }
+    }
+
+    void toolButtonsFromTheKeyboard()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        m_form->show();
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        auto* target = child<QToolButton>(button.toLatin1().constData());
+        QVERIFY(target->focusPolicy() & Qt::TabFocus);
+        target->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(target->hasFocus());
+        QTest::keyClick(target, Qt::Key(key));
+        // Each button's command, seen where it ends.
+        if (button == u"ToolButton1")
+            QCOMPARE(m_dialogs.openFilesRequests.size(), 1);
+        else if (button == u"ToolButton2")
+            QCOMPARE(m_dialogs.folderRequests.size(), 1);
+        else if (button == u"ToolButton3")
+            QTRY_VERIFY(child<QWidget>("Panel3")->isVisible());
+        else if (button == u"ToolButton4")
+            QCOMPARE(m_dialogs.messages.value(0).text, QStringLiteral("No image added!"));
+        else
+            QCOMPARE(m_shell.calls.size(), 1);
+    }
+
     void actions_data()
     {
         QTest::addColumn<QString>("name");
