@@ -1,7 +1,6 @@
 #include "page/colors.h"
 #include "page/gallery_page.h"
 #include "page/product_slug.h"
-#include "versioninfo/hosts.h"
 
 #include <QtTest>
 
@@ -467,9 +466,10 @@ private slots:
 
     void defaultFooter()
     {
-        QCOMPARE(defaultFooterText(QString::fromLatin1(mirevo::versioninfo::SiteHost), QStringLiteral("My Gallery")),
+        // The host is the caller's: the function adds the path and the product's name.
+        QCOMPARE(defaultFooterText(QStringLiteral("site.example:8443"), QStringLiteral("My Gallery")),
             QStringLiteral(
-                "Generated using <a href=\"http://www.zelmora.example/software/my-gallery/\">My Gallery</a>"));
+                "Generated using <a href=\"http://site.example:8443/software/my-gallery/\">My Gallery</a>"));
         QCOMPARE(ProductSlug(QStringLiteral("Ça Va ÉTÉ")), QStringLiteral("Ça-va-ÉtÉ"));
     }
 };
