@@ -366,6 +366,8 @@ void TAppForm::showEvent(QShowEvent* event)
         frame.moveCenter(s->availableGeometry().center());
         move(frame.topLeft());
     }
+    // The keyboard starts in the list, now that the tool buttons take the focus too.
+    ListView1->setFocus(Qt::OtherFocusReason);
 }
 
 bool TAppForm::eventFilter(QObject* watched, QEvent* event)

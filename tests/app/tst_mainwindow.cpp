@@ -88,6 +88,14 @@ private slots:
         QCOMPARE(m_form->menuBar()->font().pixelSize(), 12);
     }
 
+    void theKeyboardStartsInTheList()
+    {
+        m_form->show();
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>("ListView1"));
+    }
+
     void theBarsCannotBeHidden()
     {
         m_form->show();
