@@ -468,8 +468,7 @@ private slots:
     {
         // The host is the caller's: the function adds the path and the product's name.
         QCOMPARE(defaultFooterText(QStringLiteral("site.example:8443"), QStringLiteral("My Gallery")),
-            QStringLiteral(
-                "Generated using <a href=\"http://site.example:8443/software/my-gallery/\">My Gallery</a>"));
+            QStringLiteral("Generated using <a href=\"http://site.example:8443/software/my-gallery/\">My Gallery</a>"));
         QCOMPARE(ProductSlug(QStringLiteral("Ça Va ÉTÉ")), QStringLiteral("Ça-va-ÉtÉ"));
     }
 };
