@@ -387,7 +387,12 @@ bool TAppForm::eventFilter(QObject* watched, QEvent* event)
 void TAppForm::closeEvent(QCloseEvent* event)
 {
     QMainWindow::closeEvent(event);
-    QCoreApplication::quit();
+    // A load under way lets events through from inside its own loops; it ends after its current file, and
+    // the program with it, once back in the main loop.
+    if (m_adding)
+        m_closeRequested = true;
+    else
+        QCoreApplication::quit();
 }
 
 // Dropped files are only ever copied into the list: a source told "moved" would delete them.
@@ -426,11 +431,13 @@ void TAppForm::addInTurn(const std::function<void()>& add)
         return; // a load is under way and lets events through; this one comes after it
     m_adding = true;
     const auto done = qScopeGuard([this] { m_adding = false; });
-    while (!m_waitingAdds.empty()) {
+    while (!m_waitingAdds.empty() && !m_closeRequested) {
         const std::function<void()> next = std::move(m_waitingAdds.front());
         m_waitingAdds.pop_front();
         guarded(next)();
     }
+    if (m_closeRequested)
+        QCoreApplication::quit();
 }
 
 void TAppForm::dropFiles(const QList<QUrl>& urls)
@@ -479,6 +486,7 @@ void TAppForm::KlasorYukle(const QString& klasor)
         m_statusPanel->setText(tr("Loading Files... %1 found").arg(found));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
+    scanHooks.stop = [this] { return m_closeRequested; };
     const imagelist::ScanOutcome scan = imagelist::ScanFolder(klasor, FoundFiles, scanHooks);
     m_loadProgress->setRange(0, int(std::min<qsizetype>(FoundFiles.size(), INT_MAX)));
     addImages(FoundFiles);
@@ -489,7 +497,10 @@ void TAppForm::KlasorYukle(const QString& klasor)
 void TAppForm::addImages(const QStringList& paths)
 {
     imagelist::AddHooks hooks;
+    hooks.stop = [this] { return m_closeRequested; };
     hooks.failed = [this](const QString& path, const QString& error) {
+        if (m_closeRequested)
+            return; // the window is gone; nobody is there to read it
         m_dialogs.showMessage(
             this, tr("ERROR"), tr("Filename: ") + path + QStringLiteral("\r\r") + error, platform::MessageIcon::Error);
     };

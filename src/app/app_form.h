@@ -115,6 +115,7 @@ private:
     imagelist::ImageRowsModel* m_rows = nullptr;
     bool m_shownOnce = false;
     bool m_adding = false;
+    bool m_closeRequested = false; // while adding: the program ends once the add is over
     std::deque<std::function<void()>> m_waitingAdds;
 
     QAction* Action1 = nullptr;

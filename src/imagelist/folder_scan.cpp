@@ -68,6 +68,8 @@ ScanOutcome ScanFolder(const QString& folder, QStringList& found, const ScanHook
             hooks.progress(found.size());
             sinceReport.restart();
         }
+        if (hooks.stop && hooks.stop())
+            break;
     }
     return outcome;
 }

@@ -9,6 +9,8 @@ struct ScanHooks {
     // The number of images found so far; called now and then while the scan runs.
     std::function<void(qsizetype found)> progress;
     int progressIntervalMs = 50;
+    // Asked after each entry; true ends the scan there, with what it found so far.
+    std::function<bool()> stop;
 };
 
 struct ScanOutcome {

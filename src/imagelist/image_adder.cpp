@@ -90,6 +90,10 @@ void addImages(ImageRowsModel& model, const QStringList& paths, const AddHooks& 
             hooks.progress(i + 1, paths.size());
             sinceReport.restart();
         }
+        if (hooks.stop && hooks.stop()) {
+            flush();
+            return;
+        }
     }
     flush();
     if (hooks.progress)

@@ -14,6 +14,8 @@ struct AddHooks {
     // How far the adding has come; called now and then, and once at the end.
     std::function<void(qsizetype done, qsizetype total)> progress;
     int progressIntervalMs = 50;
+    // Asked after each file; true ends the adding there, with the rows added so far.
+    std::function<bool()> stop;
     // Threads that read image headers ahead of the list; 1 reads them one by one on the calling thread.
     int probeThreads = 8;
 };

@@ -3,6 +3,8 @@
 #include "app/error_report.h"
 #include "imagelist/image_rows_model.h"
 #include "support/app_test_main.h"
+#include "support/files.h"
+#include "support/image_fixtures.h"
 #include "versioninfo/hosts.h"
 
 #include <QAction>
@@ -12,6 +14,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -457,6 +460,28 @@ private slots:
         QCoreApplication::sendEvent(&thrower, &odd);
         QCOMPARE(m_dialogs.messages.size(), 3);
         QCOMPARE(m_dialogs.messages[2].text, QStringLiteral("Unknown error."));
+    }
+
+    void aCloseDuringALoadEndsTheProgramAfterTheCurrentFile()
+    {
+        // The close comes while the first error box is up; the load stops after that file, no box follows.
+        QTemporaryDir dir;
+        const QByteArray png = test::qtImage({ 2, 2 }, "png");
+        for (int i = 0; i < 60; ++i) {
+            const QString path = dir.filePath(QStringLiteral("%1.png").arg(i, 2, 10, QLatin1Char('0')));
+            QVERIFY(test::writeFile(path, i == 2 || i == 40 ? QByteArray("broken") : png));
+        }
+        m_form->show();
+        m_dialogs.folderAnswers = { { dir.path() } };
+        m_dialogs.onMessage = [this](const test::FakeDialogs::Message&) { m_form->close(); };
+        QTimer::singleShot(0, this, [this] { child<QToolButton>("ToolButton2")->click(); });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, this, [] { QCoreApplication::exit(1); });
+        watchdog.start(10000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        QCOMPARE(m_form->rows().rowCount(), 3);
     }
 
     void exitEndsTheEventLoop_data()
