@@ -498,15 +498,31 @@ void TAppForm::addImages(const QStringList& paths)
 {
     imagelist::AddHooks hooks;
     hooks.stop = [this] { return m_closeRequested; };
-    hooks.failed = [this](const QString& path, const QString& error) {
+    // After "Skip the rest", the damaged files of this load are told once, at its end.
+    bool skipRest = false;
+    QStringList skipped;
+    hooks.failed = [&](const QString& path, const QString& error) {
         if (m_closeRequested)
             return; // the window is gone; nobody is there to read it
-        m_dialogs.showMessage(
-            this, tr("ERROR"), tr("Filename: ") + path + QStringLiteral("\r\r") + error, platform::MessageIcon::Error);
+        if (skipRest) {
+            skipped << path + QStringLiteral(": ") + error;
+            return;
+        }
+        skipRest = m_dialogs.showMessageWithOption(this, tr("ERROR"),
+            tr("Filename: ") + path + QStringLiteral("\r\r") + error, platform::MessageIcon::Error,
+            tr("Skip the rest"));
     };
     if (m_loadProgress->isVisible())
         hooks.progress = [this](qsizetype done, qsizetype total) { showLoadProgress(done, total); };
     imagelist::addImages(*m_rows, paths, hooks);
+    if (skipped.isEmpty() || m_closeRequested)
+        return;
+    constexpr qsizetype Shown = 20; // a box taller than the screen helps nobody
+    QString text = tr("These files could not be loaded:") + QStringLiteral("\r\r")
+        + skipped.first(std::min(skipped.size(), Shown)).join(u'\r');
+    if (skipped.size() > Shown)
+        text += QStringLiteral("\r") + tr("and %n more", nullptr, int(skipped.size() - Shown));
+    m_dialogs.showMessage(this, tr("ERROR"), text, platform::MessageIcon::Error);
 }
 
 void TAppForm::showLoadProgress(qsizetype done, qsizetype)

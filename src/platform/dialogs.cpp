@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace mirevo::platform {
 
@@ -82,6 +83,16 @@ void QtDialogs::showMessage(QWidget* parent, const QString& caption, const QStri
 {
     QMessageBox box(toQt(icon), caption, text, QMessageBox::Ok, parent);
     box.exec();
+}
+
+bool QtDialogs::showMessageWithOption(
+    QWidget* parent, const QString& caption, const QString& text, MessageIcon icon, const QString& option)
+{
+    QMessageBox box(toQt(icon), caption, text, QMessageBox::Ok, parent);
+    const QPushButton* extra = box.addButton(option, QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    return box.clickedButton() == extra;
 }
 
 bool QtDialogs::askYesNo(QWidget* parent, const QString& caption, const QString& text, MessageIcon icon)

@@ -47,6 +47,10 @@ public:
 
     // A box with a single OK button.
     virtual void showMessage(QWidget* parent, const QString& caption, const QString& text, MessageIcon icon) = 0;
+    // A box with OK and one more button labelled `option`; true when that button was chosen.
+    virtual bool showMessageWithOption(
+        QWidget* parent, const QString& caption, const QString& text, MessageIcon icon, const QString& option)
+        = 0;
     // A box with Yes and No; true for Yes.
     virtual bool askYesNo(QWidget* parent, const QString& caption, const QString& text, MessageIcon icon) = 0;
     // Empty when cancelled.
@@ -61,6 +65,8 @@ public:
 class QtDialogs : public Dialogs {
 public:
     void showMessage(QWidget* parent, const QString& caption, const QString& text, MessageIcon icon) override;
+    bool showMessageWithOption(
+        QWidget* parent, const QString& caption, const QString& text, MessageIcon icon, const QString& option) override;
     bool askYesNo(QWidget* parent, const QString& caption, const QString& text, MessageIcon icon) override;
     QStringList openFiles(QWidget* parent, const OpenFilesRequest& request) override;
     QStringList chooseFolders(QWidget* parent, const FoldersRequest& request) override;

@@ -332,6 +332,45 @@ private slots:
         QCOMPARE(child<QLabel>("StatusBar1Panel1")->text(), QString());
     }
 
+    void skipTheRestGivesOneBoxThenASummary_data()
+    {
+        QTest::addColumn<bool>("skip");
+        QTest::newRow("Skip the rest on the first box") << true;
+        QTest::newRow("OK on every box") << false;
+    }
+
+    void skipTheRestGivesOneBoxThenASummary()
+    {
+        QFETCH(bool, skip);
+        QStringList broken;
+        for (int i = 0; i < 5; ++i)
+            broken << file(QStringLiteral("five/b%1.png").arg(i), "broken");
+        const QString good = png(QStringLiteral("five/good.png"));
+        m_dialogs.optionAnswers = { skip };
+        m_form->KlasorYukle(folder(QStringLiteral("five")));
+
+        QList<ImageRow> expected;
+        for (const QString& path : broken)
+            expected.append({ path });
+        expected.append({ good, 4, 3 });
+        QCOMPARE(rows(), expected);
+        QCOMPARE(m_dialogs.messages.first().option, QStringLiteral("Skip the rest"));
+        QVERIFY(m_dialogs.messages.first().text.startsWith(QStringLiteral("Filename: ") + broken[0] + "\r\r"));
+        if (!skip) {
+            QCOMPARE(m_dialogs.messages.size(), 5);
+            return;
+        }
+        QCOMPARE(m_dialogs.messages.size(), 2);
+        const auto& summary = m_dialogs.messages[1];
+        QCOMPARE(summary.caption, QStringLiteral("ERROR"));
+        QVERIFY(summary.option.isEmpty());
+        const QStringList lines = summary.text.split(u'\r');
+        QCOMPARE(lines.first(), QStringLiteral("These files could not be loaded:"));
+        QCOMPARE(lines.size(), 2 + 4);
+        for (int i = 1; i < 5; ++i)
+            QVERIFY2(lines[1 + i].startsWith(broken[i] + QStringLiteral(": ")), qPrintable(lines[1 + i]));
+    }
+
     void sameFileTwiceGivesTwoRows()
     {
         const QString a = png(QStringLiteral("a.png"));

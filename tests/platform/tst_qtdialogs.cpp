@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -120,6 +121,39 @@ private slots:
         QCOMPARE(shownWithGif, QStringList({ "b.gif", "one", "two" }));
         QVERIFY(previewShown);
         QCOMPARE(chosen, QStringList({ m_dir.filePath(QStringLiteral("a.png")) }));
+    }
+
+    void aMessageWithAnOption_data()
+    {
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("the option") << "Skip the rest" << true;
+        QTest::newRow("OK") << "OK" << false;
+    }
+
+    void aMessageWithAnOption()
+    {
+        QFETCH(QString, press);
+        QFETCH(bool, chosen);
+        QStringList buttons;
+        QString text;
+        QTimer::singleShot(0, [&] {
+            QMessageBox* box = nullptr;
+            QTRY_VERIFY((box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())));
+            text = box->text();
+            for (QAbstractButton* button : box->buttons())
+                buttons << button->text().remove(u'&');
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text().remove(u'&') == press)
+                    button->click();
+            }
+        });
+        QCOMPARE(m_dialogs.showMessageWithOption(nullptr, QStringLiteral("ERROR"), QStringLiteral("Filename: x"),
+                     platform::MessageIcon::Error, QStringLiteral("Skip the rest")),
+            chosen);
+        QCOMPARE(text, QStringLiteral("Filename: x"));
+        buttons.sort();
+        QCOMPARE(buttons, QStringList({ "OK", "Skip the rest" }));
     }
 
     void chooseSeveralFolders()

@@ -27,15 +27,25 @@ void FakeDialogs::showModalWindow(QWidget* parent)
 void FakeDialogs::showMessage(QWidget* parent, const QString& caption, const QString& text, platform::MessageIcon icon)
 {
     showModalWindow(parent);
-    messages.append({ caption, text, icon, false });
+    messages.append({ caption, text, icon, false, {} });
     if (onMessage)
         onMessage(messages.last());
+}
+
+bool FakeDialogs::showMessageWithOption(
+    QWidget* parent, const QString& caption, const QString& text, platform::MessageIcon icon, const QString& option)
+{
+    showModalWindow(parent);
+    messages.append({ caption, text, icon, false, option });
+    if (onMessage)
+        onMessage(messages.last());
+    return optionAnswers.isEmpty() ? false : optionAnswers.takeFirst();
 }
 
 bool FakeDialogs::askYesNo(QWidget* parent, const QString& caption, const QString& text, platform::MessageIcon icon)
 {
     showModalWindow(parent);
-    messages.append({ caption, text, icon, true });
+    messages.append({ caption, text, icon, true, {} });
     if (onMessage)
         onMessage(messages.last());
     return yesNoAnswers.isEmpty() ? false : yesNoAnswers.takeFirst();

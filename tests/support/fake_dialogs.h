@@ -16,9 +16,12 @@ public:
         QString text;
         platform::MessageIcon icon;
         bool question;
+        QString option; // the extra button, if the box had one
     };
 
     void showMessage(QWidget* parent, const QString& caption, const QString& text, platform::MessageIcon icon) override;
+    bool showMessageWithOption(QWidget* parent, const QString& caption, const QString& text, platform::MessageIcon icon,
+        const QString& option) override;
     bool askYesNo(QWidget* parent, const QString& caption, const QString& text, platform::MessageIcon icon) override;
     QStringList openFiles(QWidget* parent, const platform::OpenFilesRequest& request) override;
     QStringList chooseFolders(QWidget* parent, const platform::FoldersRequest& request) override;
@@ -32,6 +35,8 @@ private:
 public:
     // Answers, taken from the front; an empty queue answers as a cancelled dialog (or "No").
     QList<bool> yesNoAnswers;
+    QList<bool> optionAnswers; // true: the extra button
+
     QList<QStringList> openFilesAnswers;
     QList<QStringList> folderAnswers;
     QStringList saveFileAnswers;
