@@ -53,7 +53,14 @@ void ImageListView::keyPressEvent(QKeyEvent* event)
         emit customContextMenuRequested(row.isValid() ? row.center() : QPoint(0, 0));
         return;
     }
+    // Qt moves nothing when the key leads to the current row; in a list, Home on an unselected first row
+    // still selects it.
+    const QModelIndex before = currentIndex();
     QTableView::keyPressEvent(event);
+    const bool jump = event->key() == Qt::Key_Home || event->key() == Qt::Key_End || event->key() == Qt::Key_PageUp
+        || event->key() == Qt::Key_PageDown;
+    if (jump && before.isValid() && currentIndex() == before)
+        selectionModel()->select(before, selectionCommand(before, event) | QItemSelectionModel::Rows);
 }
 
 void ImageListView::startDrag(Qt::DropActions)

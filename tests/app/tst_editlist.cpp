@@ -230,35 +230,45 @@ private slots:
 
     void homeEndAndPagesAsInAList_data()
     {
+        QTest::addColumn<int>("start"); // the row clicked first; -1: the list only got the focus
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<Rows>("selection");
         QTest::addColumn<int>("current");
-        // From row 2 selected and current, of six rows that all show.
-        QTest::newRow("End") << int(Qt::Key_End) << 0 << Rows { 5 } << 5;
-        QTest::newRow("Home") << int(Qt::Key_Home) << 0 << Rows { 0 } << 0;
-        QTest::newRow("Shift+End") << int(Qt::Key_End) << int(Qt::ShiftModifier) << Rows { 2, 3, 4, 5 } << 5;
-        QTest::newRow("Shift+Home") << int(Qt::Key_Home) << int(Qt::ShiftModifier) << Rows { 0, 1, 2 } << 0;
+        // Of six rows that all show.
+        QTest::newRow("End") << 2 << int(Qt::Key_End) << 0 << Rows { 5 } << 5;
+        QTest::newRow("Home") << 2 << int(Qt::Key_Home) << 0 << Rows { 0 } << 0;
+        QTest::newRow("Shift+End") << 2 << int(Qt::Key_End) << int(Qt::ShiftModifier) << Rows { 2, 3, 4, 5 } << 5;
+        QTest::newRow("Shift+Home") << 2 << int(Qt::Key_Home) << int(Qt::ShiftModifier) << Rows { 0, 1, 2 } << 0;
         QTest::newRow("Ctrl+End moves without selecting")
-            << int(Qt::Key_End) << int(Qt::ControlModifier) << Rows { 2 } << 5;
+            << 2 << int(Qt::Key_End) << int(Qt::ControlModifier) << Rows { 2 } << 5;
         QTest::newRow("Ctrl+Home moves without selecting")
-            << int(Qt::Key_Home) << int(Qt::ControlModifier) << Rows { 2 } << 0;
-        QTest::newRow("Page Down") << int(Qt::Key_PageDown) << 0 << Rows { 5 } << 5;
-        QTest::newRow("Page Up") << int(Qt::Key_PageUp) << 0 << Rows { 0 } << 0;
-        QTest::newRow("Shift+Page Down") << int(Qt::Key_PageDown) << int(Qt::ShiftModifier) << Rows { 2, 3, 4, 5 } << 5;
+            << 2 << int(Qt::Key_Home) << int(Qt::ControlModifier) << Rows { 2 } << 0;
+        QTest::newRow("Page Down") << 2 << int(Qt::Key_PageDown) << 0 << Rows { 5 } << 5;
+        QTest::newRow("Page Up") << 2 << int(Qt::Key_PageUp) << 0 << Rows { 0 } << 0;
+        QTest::newRow("Shift+Page Down") << 2 << int(Qt::Key_PageDown) << int(Qt::ShiftModifier) << Rows { 2, 3, 4, 5 }
+                                         << 5;
+        QTest::newRow("Home on the first row, just focused") << -1 << int(Qt::Key_Home) << 0 << Rows { 0 } << 0;
+        QTest::newRow("End, just focused") << -1 << int(Qt::Key_End) << 0 << Rows { 5 } << 5;
+        QTest::newRow("Home on the selected first row") << 0 << int(Qt::Key_Home) << 0 << Rows { 0 } << 0;
     }
 
     void homeEndAndPagesAsInAList()
     {
+        QFETCH(int, start);
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(Rows, selection);
         QFETCH(int, current);
         fill(QStringLiteral("ABCDEF"));
-        m_view->setFocus();
+        m_view->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(m_view->hasFocus());
-        QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, rowCenter(2));
-        QCOMPARE(selected(), Rows { 2 });
+        if (start >= 0) {
+            QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, rowCenter(start));
+            QCOMPARE(selected(), Rows { start });
+        } else {
+            QVERIFY(selected().isEmpty());
+        }
         QTest::keyClick(m_view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(selected(), selection);
         QCOMPARE(m_view->currentIndex().row(), current);
