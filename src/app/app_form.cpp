@@ -472,8 +472,9 @@ void TAppForm::KlasorYukle(const QString& klasor)
     m_statusPanel->setText(tr("Loading Files..."));
     m_loadProgress->setRange(0, 0);
     m_loadProgress->show();
-    const auto done = qScopeGuard([this] {
-        m_statusPanel->setText(std::exchange(m_leftOutNote, {}));
+    QString afterLoad; // what the status bar says once the load is over
+    const auto done = qScopeGuard([this, &afterLoad] {
+        m_statusPanel->setText(afterLoad);
         m_loadProgress->hide();
     });
     // Paint, but take no input: no command may run inside a load.
@@ -491,7 +492,7 @@ void TAppForm::KlasorYukle(const QString& klasor)
     m_loadProgress->setRange(0, int(std::min<qsizetype>(FoundFiles.size(), INT_MAX)));
     addImages(FoundFiles);
     if (scan.undecodableNames > 0)
-        m_leftOutNote = imagelist::undecodableNamesMessage(scan.undecodableNames);
+        afterLoad = imagelist::undecodableNamesMessage(scan.undecodableNames);
 }
 
 void TAppForm::addImages(const QStringList& paths)

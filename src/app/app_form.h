@@ -139,7 +139,6 @@ private:
     QWidget* Panel4 = nullptr;
     SettingsPanel* Panel3 = nullptr;
     QLabel* m_statusPanel = nullptr;
-    QString m_leftOutNote; // what the status bar says once a load is over
     QProgressBar* m_loadProgress = nullptr;
     QMenu* PopupMenu1 = nullptr;
 

@@ -1,4 +1,5 @@
 #include "imagelist/folder_scan.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,11 +9,8 @@
 
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using namespace mirevo::imagelist;
@@ -34,26 +32,6 @@ void link(const QString& target, const QString& path)
 {
     if (!QFile::link(target, path))
         qFatal("cannot link %s", qPrintable(path));
-}
-
-// Makes `levels` nested folders "dir" under `root`, and a file at the bottom, one level at a time: the whole path
-// is longer than the system would take at once.
-void makeDeepFolders(const QByteArray& root, int levels, const char* fileName)
-{
-    int fd = ::open(root.constData(), O_RDONLY | O_DIRECTORY);
-    for (int i = 0; i < levels && fd >= 0; ++i) {
-        ::mkdirat(fd, "dir", 0755);
-        const int next = ::openat(fd, "dir", O_RDONLY | O_DIRECTORY);
-        ::close(fd);
-        fd = next;
-    }
-    if (fd < 0)
-        qFatal("cannot make the deep tree");
-    const int file = ::openat(fd, fileName, O_CREAT | O_WRONLY, 0644);
-    if (file < 0)
-        qFatal("cannot make the deep file");
-    ::close(file);
-    ::close(fd);
 }
 
 QStringList scan(const QString& folder)
@@ -203,15 +181,8 @@ private slots:
         touch(path(QStringLiteral("special/real.png")));
         QVERIFY(::mkfifo(QFile::encodeName(path(QStringLiteral("special/pipe.png"))).constData(), 0644) == 0);
         link(QStringLiteral("/dev/zero"), path(QStringLiteral("special/zero.jpg")));
-        const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        QVERIFY(sock >= 0);
-        const auto closeSocket = qScopeGuard([&] { ::close(sock); });
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        const QByteArray socketPath = QFile::encodeName(path(QStringLiteral("special/socket.gif")));
-        QVERIFY(size_t(socketPath.size()) < sizeof(address.sun_path));
-        std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
-        QVERIFY(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0);
+        const mirevo::test::BoundSocket socket(path(QStringLiteral("special/socket.gif")));
+        QVERIFY(socket.isBound());
         QCOMPARE(relative(scan(path(QStringLiteral("special")))), QStringList { "special/real.png" });
     }
 
@@ -222,7 +193,7 @@ private slots:
         QVERIFY(QDir().mkpath(root));
         // Qt's own removal stops at the path limit.
         const auto remove = qScopeGuard([&] { QProcess::execute(QStringLiteral("rm"), { "-rf", root }); });
-        makeDeepFolders(QFile::encodeName(root), 2000, "bottom.png");
+        QVERIFY(mirevo::test::writeDeepFiles(root, 2000, { { "bottom.png", {} } }));
         touch(root + QStringLiteral("/top.png"));
         const QString bottom = root + QStringLiteral("/dir").repeated(2000) + QStringLiteral("/bottom.png");
         QVERIFY(QFile::encodeName(bottom).size() > PATH_MAX);

@@ -10,11 +10,8 @@
 #include <QtTest>
 
 #include <climits>
-#include <cstring>
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using namespace mirevo;
@@ -118,14 +115,8 @@ private slots:
         QVERIFY(::symlink("/dev/zero", at("zero.jpg").constData()) == 0);
         QVERIFY(::mkdir(at("folder.png").constData(), 0755) == 0);
         QVERIFY(::symlink("loop.png", at("loop.png").constData()) == 0);
-        const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        const auto closeSocket = qScopeGuard([&] { ::close(sock); });
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        const QByteArray socketPath = at("socket.gif");
-        QVERIFY(size_t(socketPath.size()) < sizeof(address.sun_path));
-        std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
-        QVERIFY(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0);
+        const test::BoundSocket socket(dir.filePath(QStringLiteral("socket.gif")));
+        QVERIFY(socket.isBound());
 
         const ProbeResult result = probeImageSize(dir.filePath(name));
         QVERIFY(!result.size.isValid());
@@ -136,24 +127,10 @@ private slots:
     {
         QTemporaryDir dir;
         const auto remove = qScopeGuard([&] { QProcess::execute(QStringLiteral("rm"), { "-rf", dir.path() }); });
-        int fd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
-        for (int i = 0; i < 1500 && fd >= 0; ++i) {
-            ::mkdirat(fd, "dir", 0755);
-            const int next = ::openat(fd, "dir", O_RDONLY | O_DIRECTORY);
-            ::close(fd);
-            fd = next;
-        }
-        QVERIFY(fd >= 0);
         // One a header tells, and one only Qt's reader can measure.
-        const QByteArray files[][2] = { { "header.png", test::qtImage({ 7, 5 }, "png") },
+        const QList<QPair<QByteArray, QByteArray>> files = { { "header.png", test::qtImage({ 7, 5 }, "png") },
             { "decoded.png", QByteArray("P1\n7 5\n") + QByteArray(35, '0') } };
-        for (const auto& [name, bytes] : files) {
-            const int file = ::openat(fd, name.constData(), O_CREAT | O_WRONLY, 0644);
-            QVERIFY(file >= 0);
-            QCOMPARE(::write(file, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
-            ::close(file);
-        }
-        ::close(fd);
+        QVERIFY(test::writeDeepFiles(dir.path(), 1500, files));
         const QString folder = dir.path() + QStringLiteral("/dir").repeated(1500) + u'/';
         QVERIFY(QFile::encodeName(folder).size() > PATH_MAX);
         for (const auto& [name, bytes] : files) {

@@ -1,6 +1,12 @@
 #include "files.h"
 
 #include <QFile>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace mirevo::test {
 
@@ -8,6 +14,46 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+}
+
+bool writeDeepFiles(const QString& root, int levels, const QList<QPair<QByteArray, QByteArray>>& files)
+{
+    int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < levels && fd >= 0; ++i) {
+        ::mkdirat(fd, "dir", 0755);
+        const int next = ::openat(fd, "dir", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+    }
+    if (fd < 0)
+        return false;
+    bool written = true;
+    for (const auto& [name, bytes] : files) {
+        const int file = ::openat(fd, name.constData(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+        written = written && file >= 0 && ::write(file, bytes.constData(), size_t(bytes.size())) == bytes.size();
+        if (file >= 0)
+            ::close(file);
+    }
+    ::close(fd);
+    return written;
+}
+
+BoundSocket::BoundSocket(const QString& path)
+    : m_fd(::socket(AF_UNIX, SOCK_STREAM, 0))
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(path);
+    if (m_fd < 0 || size_t(encoded.size()) >= sizeof(address.sun_path))
+        return;
+    std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+    m_bound = ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+}
+
+BoundSocket::~BoundSocket()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 } // namespace mirevo::test

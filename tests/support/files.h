@@ -1,11 +1,31 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 namespace mirevo::test {
 
 // Writes `bytes` to `path`, replacing what is there; false when any of it could not be written.
 bool writeFile(const QString& path, const QByteArray& bytes);
+
+// Writes files `levels` folders "dir" below `root`, made one level at a time, so that their paths may pass the
+// system's path limit; false when any of it fails. The paths are `root` + "/dir" * levels + "/" + name.
+bool writeDeepFiles(const QString& root, int levels, const QList<QPair<QByteArray, QByteArray>>& files);
+
+// A Unix-domain socket bound at `path`, as a server leaves one in a folder; closed when it goes.
+class BoundSocket {
+public:
+    explicit BoundSocket(const QString& path);
+    ~BoundSocket();
+    BoundSocket(const BoundSocket&) = delete;
+    BoundSocket& operator=(const BoundSocket&) = delete;
+    bool isBound() const { return m_bound; }
+
+private:
+    int m_fd;
+    bool m_bound = false;
+};
 
 } // namespace mirevo::test
