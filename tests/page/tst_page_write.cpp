@@ -10,10 +10,8 @@
 
 #include <csignal>
 #include <cstdio>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
@@ -130,23 +128,18 @@ private slots:
     void aFullDiskLeavesTheOldPage()
     {
         QFETCH(int, pageSize);
-        QTemporaryDir mountPoint;
-        const QByteArray where = QFile::encodeName(mountPoint.path());
-        if (::mount("tmpfs", where.constData(), "tmpfs", 0, "size=256k") != 0)
+        const test::SmallFileSystem disk;
+        if (!disk.isMounted())
             QSKIP("cannot mount a small file system here (needs root)");
-        const auto unmount = qScopeGuard([&] { ::umount2(where.constData(), MNT_DETACH); });
-        const QString path = mountPoint.filePath(QStringLiteral("page.html"));
+        const QString path = disk.filePath(QStringLiteral("page.html"));
         QVERIFY(test::writeFile(path, m_old));
         // Leave 8 KiB free: less than either page, more than the old one.
-        struct statvfs fs { };
-        QVERIFY(::statvfs(where.constData(), &fs) == 0);
-        const qint64 free = qint64(fs.f_bavail) * qint64(fs.f_frsize);
-        QVERIFY(test::writeFile(mountPoint.filePath(QStringLiteral("filler")), QByteArray(free - 8192, 'f')));
+        QVERIFY(disk.fillLeaving(QStringLiteral("filler"), 8192));
 
         const QString error = writeError(path, QByteArray(pageSize, 'x'));
         QCOMPARE(error, QStringLiteral("Cannot create file \"%1\". No space left on device").arg(path));
         QCOMPARE(readAll(path), m_old);
-        QCOMPARE(entries(mountPoint.path()), QStringList({ "filler", "page.html" }));
+        QCOMPARE(entries(disk.path()), QStringList({ "filler", "page.html" }));
     }
 
     void aFileSizeLimitInTheLastBytesLeavesTheOldPage()

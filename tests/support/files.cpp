@@ -3,8 +3,10 @@
 #include <QFile>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -54,6 +56,26 @@ BoundSocket::~BoundSocket()
 {
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+SmallFileSystem::SmallFileSystem()
+{
+    m_mounted = ::mount("tmpfs", QFile::encodeName(path()).constData(), "tmpfs", 0, "size=256k") == 0;
+}
+
+SmallFileSystem::~SmallFileSystem()
+{
+    if (m_mounted)
+        ::umount2(QFile::encodeName(path()).constData(), MNT_DETACH);
+}
+
+bool SmallFileSystem::fillLeaving(const QString& name, qint64 freeBytes) const
+{
+    struct statvfs fs { };
+    if (!m_mounted || ::statvfs(QFile::encodeName(path()).constData(), &fs) != 0)
+        return false;
+    const qint64 available = qint64(fs.f_bavail) * qint64(fs.f_frsize);
+    return available >= freeBytes && writeFile(filePath(name), QByteArray(available - freeBytes, 'f'));
 }
 
 } // namespace mirevo::test

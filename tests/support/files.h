@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QTemporaryDir>
 
 namespace mirevo::test {
 
@@ -26,6 +27,25 @@ public:
 private:
     int m_fd;
     bool m_bound = false;
+};
+
+// A real tmpfs of 256 KiB mounted for the length of a test, for disks that fill up; needs root.
+class SmallFileSystem {
+public:
+    SmallFileSystem();
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    bool isMounted() const { return m_mounted; }
+    QString path() const { return m_mountPoint.path(); }
+    QString filePath(const QString& name) const { return m_mountPoint.filePath(name); }
+    // Fills the file system with a file `name` until only `freeBytes` are left; false on failure.
+    bool fillLeaving(const QString& name, qint64 freeBytes) const;
+
+private:
+    QTemporaryDir m_mountPoint;
+    bool m_mounted = false;
 };
 
 } // namespace mirevo::test

@@ -1,0 +1,172 @@
+#include "platform/errors.h"
+#include "platform/settings_store.h"
+#include "support/files.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+#include <thread>
+
+using namespace mirevo::platform;
+
+namespace {
+
+const QString KeyPath = QStringLiteral("SOFTWARE\\Maker\\Product\\Settings");
+
+} // namespace
+
+class TestSettingsStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void valuesComeBackAsWritten_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("number") << QStringLiteral("5");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("date with separators") << QStringLiteral("16/12/2026");
+        QTest::newRow("characters an INI file gives meaning to") << QStringLiteral("a=b; c, \"d\" [e] #f \\g");
+        QTest::newRow("leading at sign") << QStringLiteral("@Variant(x)");
+        QTest::newRow("line breaks") << QStringLiteral("one\r\ntwo\nthree");
+        QTest::newRow("non-ASCII") << QStringLiteral("Ünïcødé 画像");
+    }
+
+    void valuesComeBackAsWritten()
+    {
+        QFETCH(QString, value);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Maker/Product.ini"));
+        SettingsStore::inFile(file).openKey(KeyPath).write(QStringLiteral("Name"), value);
+        // Read by a store opened anew, as the next run of the program would.
+        QCOMPARE(SettingsStore::inFile(file).openKey(KeyPath).read(QStringLiteral("Name")), value);
+    }
+
+    void keysAreApartAndMissingValuesAreEmpty()
+    {
+        QTemporaryDir dir;
+        const SettingsStore store = SettingsStore::inFile(dir.filePath(QStringLiteral("s.ini")));
+        const SettingsKey first = store.openKey(KeyPath);
+        const SettingsKey second = store.openKey(QStringLiteral("SOFTWARE\\Other"));
+        QCOMPARE(first.read(QStringLiteral("Name")), std::nullopt);
+        first.write(QStringLiteral("Name"), QStringLiteral("1"));
+        second.write(QStringLiteral("Name"), QStringLiteral("2"));
+        QCOMPARE(first.read(QStringLiteral("Name")), QStringLiteral("1"));
+        QCOMPARE(second.read(QStringLiteral("Name")), QStringLiteral("2"));
+        // The key path is the section, as someone reading the file expects to find it.
+        QFile file(store.location());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(
+            file.readAll(), QByteArray("[SOFTWARE\\Maker\\Product\\Settings]\nName=1\n\n[SOFTWARE\\Other]\nName=2\n"));
+    }
+
+    void aFileEditedByHandIsRead()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.ini"));
+        QVERIFY(mirevo::test::writeFile(path,
+            "; written by hand\r\n[software\\maker\\PRODUCT\\settings]\r\nshowupdate=2\r\n# a comment\r\n"
+            "Spaced= kept \r\nnot a value\r\n"));
+        const SettingsKey key = SettingsStore::inFile(path).openKey(KeyPath);
+        QCOMPARE(key.read(QStringLiteral("ShowUpdate")), QStringLiteral("2"));
+        QCOMPARE(key.read(QStringLiteral("Spaced")), QStringLiteral(" kept "));
+        key.write(QStringLiteral("ShowUpdate"), QStringLiteral("0"));
+        QCOMPARE(key.read(QStringLiteral("showupdate")), QStringLiteral("0"));
+        QCOMPARE(key.read(QStringLiteral("Spaced")), QStringLiteral(" kept "));
+    }
+
+    void userStoreFollowsTheConfigurationFolder_data()
+    {
+        QTest::addColumn<QByteArray>("configHome");
+        QTest::addColumn<QString>("expected");
+        const QString home = QDir::homePath();
+        QTest::newRow("set") << QByteArray("/srv/conf") << QStringLiteral("/srv/conf/ZELMORA/Mirevo.ini");
+        QTest::newRow("unset") << QByteArray() << home + QStringLiteral("/.config/ZELMORA/Mirevo.ini");
+        QTest::newRow("relative, which does not count")
+            << QByteArray("conf") << home + QStringLiteral("/.config/ZELMORA/Mirevo.ini");
+    }
+
+    void userStoreFollowsTheConfigurationFolder()
+    {
+        QFETCH(QByteArray, configHome);
+        QFETCH(QString, expected);
+        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+        const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", saved); });
+        if (configHome.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", configHome);
+        QCOMPARE(SettingsStore::forUser(QStringLiteral("ZELMORA"), QStringLiteral("Mirevo")).location(), expected);
+    }
+
+    void aStoreThatCannotBeOpenedSaysWhy_data()
+    {
+        QTest::addColumn<QString>("blocker"); // what stands where the store belongs
+        QTest::addColumn<QString>("storeFile");
+        QTest::addColumn<int>("code");
+        QTest::newRow("a file where its folder belongs")
+            << QStringLiteral("Maker") << QStringLiteral("Maker/Product.ini") << ENOTDIR;
+        QTest::newRow("a folder where the file belongs")
+            << QStringLiteral("Product.ini/") << QStringLiteral("Product.ini") << EISDIR;
+    }
+
+    void aStoreThatCannotBeOpenedSaysWhy()
+    {
+        QFETCH(QString, blocker);
+        QFETCH(QString, storeFile);
+        QFETCH(int, code);
+        QTemporaryDir dir;
+        if (blocker.endsWith(u'/'))
+            QVERIFY(QDir(dir.path()).mkdir(blocker));
+        else
+            QVERIFY(mirevo::test::writeFile(dir.filePath(blocker), "not a folder"));
+        try {
+            SettingsStore::inFile(dir.filePath(storeFile)).openKey(KeyPath);
+            QFAIL("opened");
+        } catch (const OSError& error) {
+            QCOMPARE(error.code(), code);
+        }
+    }
+
+    void aFullDiskFailsTheWriteAndKeepsTheValues()
+    {
+        const mirevo::test::SmallFileSystem disk;
+        if (!disk.isMounted())
+            QSKIP("cannot mount a small file system here (needs root)");
+        const SettingsKey key = SettingsStore::inFile(disk.filePath(QStringLiteral("s.ini"))).openKey(KeyPath);
+        key.write(QStringLiteral("Kept"), QStringLiteral("old"));
+        QVERIFY(disk.fillLeaving(QStringLiteral("filler"), 0));
+        QVERIFY_THROWS_EXCEPTION(Error, key.write(QStringLiteral("Kept"), QString(8192, u'n')));
+        QCOMPARE(key.read(QStringLiteral("Kept")), QStringLiteral("old"));
+        // Nothing of the failed write is kept back to be stored later.
+        QVERIFY(QFile::remove(disk.filePath(QStringLiteral("filler"))));
+        key.write(QStringLiteral("Other"), QStringLiteral("1"));
+        QCOMPARE(key.read(QStringLiteral("Kept")), QStringLiteral("old"));
+    }
+
+    void writersAtTheSameTimeLoseNothing()
+    {
+        // Each writer has its own view of the file, as a second copy of the program would.
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("s.ini"));
+        constexpr int Writes = 40;
+        auto writer = [&](QChar name) {
+            const SettingsKey key = SettingsStore::inFile(file).openKey(KeyPath);
+            for (int i = 0; i < Writes; ++i)
+                key.write(QString(name) + QString::number(i), QString::number(i));
+        };
+        std::thread a(writer, u'a');
+        std::thread b(writer, u'b');
+        a.join();
+        b.join();
+        const SettingsKey key = SettingsStore::inFile(file).openKey(KeyPath);
+        for (int i = 0; i < Writes; ++i) {
+            QCOMPARE(key.read(QStringLiteral("a%1").arg(i)), QString::number(i));
+            QCOMPARE(key.read(QStringLiteral("b%1").arg(i)), QString::number(i));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsStore)
+#include "tst_settings_store.moc"
