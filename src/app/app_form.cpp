@@ -6,6 +6,7 @@
 #include "imagelist/image_adder.h"
 #include "imagelist/image_file.h"
 #include "imagelist/image_rows_model.h"
+#include "new_version.h"
 #include "page/gallery_page.h"
 #include "page/product_slug.h"
 #include "platform/dialogs.h"
@@ -13,6 +14,9 @@
 #include "platform/shell.h"
 #include "platform/startup.h"
 #include "platform/window_caption.h"
+#if MIREVO_UPDATE_CHECK
+#include "online/update_checker.h"
+#endif
 #include "settings_panel.h"
 #include "versioninfo/hosts.h"
 #include "versioninfo/identity.h"
@@ -66,11 +70,13 @@ QIcon picture(const QString& name)
 
 } // namespace
 
-TAppForm::TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QString& exePath, QWidget* parent)
+TAppForm::TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QString& exePath,
+    std::optional<online::CheckEnvironment> updateCheck, QWidget* parent)
     : QMainWindow(parent)
     , m_dialogs(dialogs)
     , m_shell(shell)
     , m_rows(new imagelist::ImageRowsModel(this))
+    , m_checkEnvironment(std::move(updateCheck))
 {
     initArtwork();
     setObjectName(QStringLiteral("AppForm"));
@@ -87,11 +93,17 @@ TAppForm::TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QSt
     TimerChecker = new QTimer(this);
     TimerChecker->setObjectName(QStringLiteral("TimerChecker"));
     TimerChecker->setInterval(1000);
+    connect(TimerChecker, &QTimer::timeout, this, guarded([this] { TimerCheckerTimer(); }));
     TimerChecker->start();
 
     FormCreate(exePath);
+    if (m_checkEnvironment) {
+        m_checkEnvironment->appCaption = versioninfo::AppCaption();
+        m_checkEnvironment->appVersion = versioninfo::AppVersion();
+    }
 }
 
+// A check still asking the site is ended here, before the window's parts go.
 TAppForm::~TAppForm() = default;
 
 void TAppForm::FormCreate(const QString& exePath)
@@ -140,6 +152,7 @@ void TAppForm::createActions()
     connect(Action3, &QAction::triggered, this, guarded([this] { Action3Execute(); }));
     connect(Exit1, &QAction::triggered, this, guarded([this] { Exit1Execute(); }));
     connect(Help1, &QAction::triggered, this, guarded([this] { Help1Execute(); }));
+    connect(UpdateNotifications1, &QAction::triggered, this, guarded([this] { UpdateNotifications1Execute(); }));
 }
 
 void TAppForm::createMenus()
@@ -163,7 +176,14 @@ void TAppForm::createMenus()
     help->addAction(Help1);
     help->addSeparator();
     help->addAction(UpdateNotifications1);
-    help->addSeparator();
+    QAction* afterUpdateNotifications = help->addSeparator();
+#if !MIREVO_UPDATE_CHECK
+    // A build whose updates come from elsewhere has nothing to switch.
+    UpdateNotifications1->setVisible(false);
+    afterUpdateNotifications->setVisible(false);
+#else
+    Q_UNUSED(afterUpdateNotifications);
+#endif
     help->addAction(SendFeedback1);
     help->addAction(About1);
 }
@@ -739,6 +759,47 @@ void TAppForm::ToolButton7Click()
 void TAppForm::Exit1Execute()
 {
     QCoreApplication::quit();
+}
+
+void TAppForm::TimerCheckerTimer()
+{
+#if MIREVO_UPDATE_CHECK
+    if (!m_checkEnvironment)
+        return;
+    if (!CheckStarted) {
+        CheckStarted = true;
+        m_check = std::make_unique<online::BackgroundCheck>(*m_checkEnvironment);
+        m_check->start();
+        return;
+    }
+    if (!m_check->finished())
+        return;
+    TimerChecker->stop();
+    UpdateNotifications1->setEnabled(true);
+    const online::CheckResults& results = m_check->results();
+    if (results.ShowUpdate == 0)
+        UpdateNotifications1->setChecked(false);
+    if (results.NewVersionFound && !m_newVer) {
+        m_newVer = std::make_unique<TNewVer>(results.AnnouncedVersion,
+            online::noticeAddress(results.DownloadUrl, QString::fromUtf8(versioninfo::SiteHost)), m_shell);
+    }
+#else
+    TimerChecker->stop();
+#endif
+}
+
+void TAppForm::UpdateNotifications1Execute()
+{
+    // The action has flipped its own mark; the stored switch follows it, or the mark goes back.
+    const bool show = UpdateNotifications1->isChecked();
+    if (!m_checkEnvironment)
+        return;
+    try {
+        online::storeShowUpdate(*m_checkEnvironment, show);
+    } catch (...) {
+        UpdateNotifications1->setChecked(!show);
+        throw;
+    }
 }
 
 void TAppForm::reportError(const std::exception& error)

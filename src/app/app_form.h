@@ -1,12 +1,15 @@
 #pragma once
 
 #include "error_report.h"
+#include "online/update_check.h"
 #include "page/gallery_settings.h"
 
 #include <QMainWindow>
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 class QAction;
@@ -25,18 +28,25 @@ namespace mirevo::imagelist {
 class ImageRowsModel;
 }
 
+namespace mirevo::online {
+class BackgroundCheck;
+}
+
 namespace mirevo::app {
 
 class ImageListView;
 class SettingsPanel;
+class TNewVer;
 
 // The main window: image list, tool bar, reorder row, settings panel and status bar.
 class TAppForm : public QMainWindow {
     Q_OBJECT
 
 public:
-    // `exePath` is the executable whose version block names the program.
-    TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QString& exePath, QWidget* parent = nullptr);
+    // `exePath` is the executable whose version block names the program. Without `updateCheck` no check is made
+    // and the switch of update notices is not stored; its identity is filled in from the version block.
+    TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QString& exePath,
+        std::optional<online::CheckEnvironment> updateCheck = std::nullopt, QWidget* parent = nullptr);
     ~TAppForm() override;
 
     imagelist::ImageRowsModel& rows() const { return *m_rows; }
@@ -70,6 +80,8 @@ public slots:
     void ToolButton3Click();
     void ToolButton7Click();
     void Exit1Execute();
+    void TimerCheckerTimer();
+    void UpdateNotifications1Execute();
 
     // The menu bar and the tool bar are fixed: no menu offers to hide them.
     QMenu* createPopupMenu() override { return nullptr; }
@@ -117,6 +129,10 @@ private:
     bool m_adding = false;
     bool m_closeRequested = false; // while adding: the program ends once the add is over
     std::deque<std::function<void()>> m_waitingAdds;
+    std::optional<online::CheckEnvironment> m_checkEnvironment;
+    std::unique_ptr<online::BackgroundCheck> m_check;
+    bool CheckStarted = false;
+    std::unique_ptr<TNewVer> m_newVer;
 
     QAction* Action1 = nullptr;
     QAction* Action2 = nullptr;

@@ -3,13 +3,18 @@
 #include "platform/dialogs.h"
 #include "platform/shell.h"
 #include "platform/startup.h"
+#include "versioninfo/hosts.h"
 
 int main(int argc, char** argv)
 {
     mirevo::platform::createProcessMutex(QStringLiteral("ZELMORA_Mirevo"));
     mirevo::app::Application app(argc, argv, std::make_unique<mirevo::platform::QtDialogs>(),
         std::make_unique<mirevo::platform::DesktopShell>());
-    mirevo::app::TAppForm form(app.dialogs(), app.shell(), QCoreApplication::applicationFilePath());
+    std::optional<mirevo::online::CheckEnvironment> updateCheck;
+#if MIREVO_UPDATE_CHECK
+    updateCheck = mirevo::online::userCheckEnvironment(QString::fromUtf8(mirevo::versioninfo::SiteHost));
+#endif
+    mirevo::app::TAppForm form(app.dialogs(), app.shell(), QCoreApplication::applicationFilePath(), updateCheck);
     form.show();
     return app.exec();
 }

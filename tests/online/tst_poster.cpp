@@ -8,6 +8,7 @@
 #include <thread>
 
 using namespace mirevo::online;
+using mirevo::test::decodeForm;
 using mirevo::test::LoopbackServer;
 using mirevo::test::TestCertificate;
 
@@ -19,20 +20,6 @@ QMap<QString, QString> capturedHeaders(const httplib::Request& req)
     for (const auto& [name, value] : req.headers)
         headers.insert(QString::fromStdString(name).toLower(), QString::fromStdString(value));
     return headers;
-}
-
-// The pairs of a form body, decoded as a form decoder does.
-QList<QPair<QString, QString>> decodeForm(const std::string& body)
-{
-    QList<QPair<QString, QString>> pairs;
-    for (const QByteArray& pair : QByteArray::fromStdString(body).split('&')) {
-        const qsizetype eq = pair.indexOf('=');
-        auto decode = [](QByteArray part) {
-            return QString::fromUtf8(QByteArray::fromPercentEncoding(part.replace('+', ' ')));
-        };
-        pairs.append({ decode(pair.left(eq)), decode(pair.mid(eq + 1)) });
-    }
-    return pairs;
 }
 
 } // namespace

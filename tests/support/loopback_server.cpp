@@ -50,6 +50,19 @@ LoopbackServer::~LoopbackServer()
     m_thread.join();
 }
 
+QList<QPair<QString, QString>> decodeForm(const std::string& body)
+{
+    QList<QPair<QString, QString>> pairs;
+    for (const QByteArray& pair : QByteArray::fromStdString(body).split('&')) {
+        const qsizetype eq = pair.indexOf('=');
+        auto decode = [](QByteArray part) {
+            return QString::fromUtf8(QByteArray::fromPercentEncoding(part.replace('+', ' ')));
+        };
+        pairs.append({ decode(pair.left(eq)), decode(pair.mid(eq + 1)) });
+    }
+    return pairs;
+}
+
 QString LoopbackServer::url(const char* scheme, const char* path) const
 {
     return QStringLiteral("%1://127.0.0.1:%2%3").arg(QLatin1String(scheme)).arg(m_port).arg(QLatin1String(path));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QTemporaryDir>
 #include <condition_variable>
@@ -23,6 +25,9 @@ private:
     QTemporaryDir m_dir;
     bool m_valid = false;
 };
+
+// The pairs of a form body, decoded as a form decoder does.
+QList<QPair<QString, QString>> decodeForm(const std::string& body);
 
 // A real HTTP or HTTPS server on 127.0.0.1 for the length of one test.
 class LoopbackServer {

@@ -1,0 +1,269 @@
+#include "new_version.h"
+
+#include "platform/shell.h"
+#include "versioninfo/identity.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace mirevo::app {
+
+namespace {
+
+QFont pixelFont(int pixelSize)
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+QTimer* timer(QObject* parent, const char* name, int intervalMs)
+{
+    auto* t = new QTimer(parent);
+    t->setObjectName(QString::fromLatin1(name));
+    t->setInterval(intervalMs);
+    t->start();
+    return t;
+}
+
+} // namespace
+
+qint64 TNewVer::CloseCountdown = 11;
+
+TNewVer::TNewVer(const QString& announcedVersion, const QUrl& address, platform::Shell& shell)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    , m_address(address)
+    , m_shell(shell)
+{
+    setObjectName(QStringLiteral("NewVer"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    // A notice left open must not keep the program alive once its main window has closed.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFixedSize(320, 68);
+    setFont(pixelFont(11));
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(Panel1);
+
+    Image1 = new QLabel(Panel1);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setFixedSize(60, 60);
+    Image1->setAlignment(Qt::AlignCenter);
+
+    Panel2 = new QWidget(Panel1);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Label1 = new QLabel(Panel2);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    QFont bold = pixelFont(13);
+    bold.setBold(true);
+    Label1->setFont(bold);
+    Label1->setAlignment(Qt::AlignCenter);
+    Label2 = new QLabel(Panel2);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    // The version comes from the network: never markup.
+    Label2->setTextFormat(Qt::PlainText);
+    QFont underlined = pixelFont(13);
+    underlined.setUnderline(true);
+    Label2->setFont(underlined);
+    Label2->setAlignment(Qt::AlignCenter);
+    Label2->setWordWrap(true);
+    Label2->setCursor(Qt::PointingHandCursor);
+    auto* texts = new QVBoxLayout(Panel2);
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(0);
+    auto* label1Margins = new QVBoxLayout;
+    label1Margins->setContentsMargins(3, 3, 3, 3);
+    label1Margins->addWidget(Label1);
+    texts->addLayout(label1Margins);
+    texts->addWidget(Label2, 1);
+
+    Panel3 = new QWidget(Panel1);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->setFixedWidth(22);
+    Button1 = new QToolButton(Panel3);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setFixedSize(22, 22);
+    Button1->setAutoRaise(true);
+    Button1->setFocusPolicy(Qt::NoFocus);
+    Button1->setCursor(Qt::PointingHandCursor);
+    Button1->setIcon(QIcon(QStringLiteral(":/icons/close.svg")));
+    Button1->setIconSize(QSize(16, 16));
+    auto* buttons = new QVBoxLayout(Panel3);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addWidget(Button1);
+    buttons->addStretch();
+
+    auto* row = new QHBoxLayout(Panel1);
+    row->setContentsMargins(Panel1->frameWidth(), Panel1->frameWidth(), Panel1->frameWidth(), Panel1->frameWidth());
+    row->setSpacing(0);
+    auto* imageMargins = new QVBoxLayout;
+    imageMargins->setContentsMargins(3, 3, 3, 3);
+    imageMargins->addWidget(Image1);
+    row->addLayout(imageMargins);
+    row->addWidget(Panel2, 1);
+    row->addWidget(Panel3);
+
+    // The link and the close button take their own presses; the rest of the surface moves the window.
+    for (QObject* handle : { static_cast<QObject*>(this), static_cast<QObject*>(Panel1), static_cast<QObject*>(Image1),
+             static_cast<QObject*>(Label1), static_cast<QObject*>(Panel3), static_cast<QObject*>(Label2) })
+        handle->installEventFilter(this);
+    connect(Button1, &QToolButton::clicked, this, &TNewVer::Button1Click);
+
+    m_animation = new QVariantAnimation(this);
+    m_animation->setDuration(100);
+
+    TimerStart = timer(this, "TimerStart", 1);
+    connect(TimerStart, &QTimer::timeout, this, &TNewVer::TimerStartTimer);
+    TimerClose = timer(this, "TimerClose", 1000);
+    connect(TimerClose, &QTimer::timeout, this, &TNewVer::TimerCloseTimer);
+    TimerLink = timer(this, "TimerLink", 100);
+    connect(TimerLink, &QTimer::timeout, this, &TNewVer::TimerLinkTimer);
+
+    FormCreate(announcedVersion);
+}
+
+TNewVer::~TNewVer() = default;
+
+void TNewVer::FormCreate(const QString& announcedVersion)
+{
+    const QIcon icon
+        = QApplication::windowIcon().isNull() ? QIcon(QStringLiteral(":/app-icon.svg")) : QApplication::windowIcon();
+    Image1->setPixmap(icon.pixmap(QSize(48, 48), devicePixelRatio()));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.x() + area.width() - width() - 5, area.y() + 5);
+    }
+    Label1->setText(tr("UPDATE AVAILABLE"));
+    Label2->setText(tr("Click to download") + u' ' + versioninfo::AppProduct() + u' ' + announcedVersion);
+}
+
+void TNewVer::animate(bool opening)
+{
+    m_animation->stop();
+    m_animation->disconnect(this);
+    m_animation->setStartValue(opening ? 0.0 : 1.0);
+    m_animation->setEndValue(opening ? 1.0 : 0.0);
+    // A growing window would squeeze its contents; a growing mask reveals them in place.
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        const double part = value.toDouble();
+        QRect shown(QPoint(0, 0), QSize(qMax(1, int(width() * part)), qMax(1, int(height() * part))));
+        shown.moveCenter(rect().center());
+        setMask(shown);
+    });
+    connect(m_animation, &QVariantAnimation::finished, this, [this, opening] {
+        clearMask();
+        if (!opening) {
+            hide();
+            close();
+        }
+    });
+    if (opening)
+        setMask(QRect(rect().center(), QSize(1, 1)));
+    m_animation->start();
+}
+
+void TNewVer::TimerStartTimer()
+{
+    TimerStart->stop();
+    animate(true);
+    show();
+    raise();
+}
+
+void TNewVer::TimerCloseTimer()
+{
+    if (--CloseCountdown != 0)
+        return;
+    TimerClose->stop();
+    if (isVisible())
+        animate(false);
+    else
+        close();
+}
+
+void TNewVer::TimerLinkTimer()
+{
+    const bool over = Label2->rect().contains(Label2->mapFromGlobal(QCursor::pos()));
+    QPalette palette = Label2->palette();
+    palette.setColor(
+        QPalette::WindowText, QApplication::palette().color(over ? QPalette::Highlight : QPalette::WindowText));
+    Label2->setPalette(palette);
+}
+
+void TNewVer::Label2Click()
+{
+    try {
+        m_shell.openUrl(m_address);
+    } catch (const std::exception&) {
+        // A browser that does not start is not worth a message over a notice.
+    }
+    close();
+}
+
+void TNewVer::Button1Click()
+{
+    close();
+}
+
+bool TNewVer::eventFilter(QObject* watched, QEvent* event)
+{
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove
+        && type != QEvent::MouseButtonDblClick)
+        return QWidget::eventFilter(watched, event);
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (watched == Label2) {
+        if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton
+            && Label2->rect().contains(mouse->position().toPoint()))
+            Label2Click();
+        return true;
+    }
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
+        FormMouseDown(mouse);
+    else if (type == QEvent::MouseMove)
+        FormMouseMove(mouse);
+    else
+        FormMouseUp();
+    return true;
+}
+
+void TNewVer::FormMouseDown(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton)
+        return;
+    const QPoint at = event->globalPosition().toPoint();
+    dragging = true;
+    dx = at.x();
+    dy = at.y();
+}
+
+void TNewVer::FormMouseMove(QMouseEvent* event)
+{
+    if (!dragging)
+        return;
+    const QPoint at = event->globalPosition().toPoint();
+    move(x() + at.x() - dx, y() + at.y() - dy);
+    dx = at.x();
+    dy = at.y();
+}
+
+void TNewVer::FormMouseUp()
+{
+    dragging = false;
+}
+
+} // namespace mirevo::app

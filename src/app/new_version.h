@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QUrl>
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+class QTimer;
+class QToolButton;
+class QVariantAnimation;
+
+namespace mirevo::platform {
+class Shell;
+}
+
+namespace mirevo::app {
+
+// The small notice of another version: above other windows, never taking the keyboard focus, closing itself
+// after about eleven seconds.
+class TNewVer : public QWidget {
+    Q_OBJECT
+
+public:
+    // `address` is where the link leads.
+    TNewVer(const QString& announcedVersion, const QUrl& address, platform::Shell& shell);
+    ~TNewVer() override;
+
+    // Ticks of TimerClose left for the notice of this run.
+    static qint64 CloseCountdown;
+
+    bool dragging = false;
+    int dx = 0;
+    int dy = 0;
+
+public slots:
+    void Label2Click();
+    void Button1Click();
+    void TimerStartTimer();
+    void TimerCloseTimer();
+    void TimerLinkTimer();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate(const QString& announcedVersion);
+    void FormMouseDown(QMouseEvent* event);
+    void FormMouseMove(QMouseEvent* event);
+    void FormMouseUp();
+    // Reveals (or, shrinking, hides) the window from or to its centre over 100 ms.
+    void animate(bool opening);
+
+    QUrl m_address;
+    platform::Shell& m_shell;
+    QVariantAnimation* m_animation = nullptr;
+
+    QFrame* Panel1 = nullptr;
+    QLabel* Image1 = nullptr;
+    QWidget* Panel2 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QWidget* Panel3 = nullptr;
+    QToolButton* Button1 = nullptr;
+    QTimer* TimerStart = nullptr;
+    QTimer* TimerClose = nullptr;
+    QTimer* TimerLink = nullptr;
+};
+
+} // namespace mirevo::app

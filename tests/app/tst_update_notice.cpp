@@ -1,0 +1,302 @@
+#include "app/app_form.h"
+#include "app/new_version.h"
+#include "online/update_check.h"
+#include "platform/settings_store.h"
+#include "support/app_test_main.h"
+#include "support/loopback_server.h"
+#include "support/pointer_drag.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <atomic>
+
+using namespace mirevo;
+using test::LoopbackServer;
+using test::TestCertificate;
+
+namespace {
+
+const QString DownloadUrl = QStringLiteral("https://www.zelmora.example/download/mirevo-2.1.exe");
+
+QString reply(const QString& version)
+{
+    return QStringLiteral("<version>%1</version>\n<url>%2</url>\n\n<result>1</result>\n").arg(version, DownloadUrl);
+}
+
+app::TNewVer* notice()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<app::TNewVer*>(w))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestUpdateNotice : public test::AppTest {
+    Q_OBJECT
+
+public:
+    using AppTest::AppTest;
+
+private:
+    TestCertificate m_certificate;
+    std::unique_ptr<LoopbackServer> m_site;
+    std::atomic<int> m_requests = 0;
+    QString m_answer;
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    online::CheckEnvironment environment()
+    {
+        return online::CheckEnvironment { platform::SettingsStore::inFile(m_dir->filePath(QStringLiteral("m.ini"))), {},
+            {}, m_site->url("https", ""), m_certificate.caFile(), [] { return QStringLiteral("16/12/2026"); } };
+    }
+
+    platform::SettingsKey settings()
+    {
+        auto env = environment();
+        return env.store.openKey(online::settingsKeyPath(online::CaptionDigest(QStringLiteral("ZELMORA - Mirevo"))));
+    }
+
+    // The window, started as the program starts it, with the check run through its own timer to the end.
+    void openAndCheck()
+    {
+        openWindow(QStringLiteral(MIREVO_EXECUTABLE), environment());
+        m_form->show();
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        auto* timer = child<QTimer>("TimerChecker");
+        QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 15000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_certificate.isValid());
+        m_site = std::make_unique<LoopbackServer>(m_certificate);
+        (*m_site)->Post("/php/check2.php", [this](const httplib::Request&, httplib::Response& response) {
+            ++m_requests;
+            response.set_content(m_answer.toStdString(), "text/plain");
+        });
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_requests = 0;
+        m_answer = reply(QStringLiteral("2.1"));
+        app::TNewVer::CloseCountdown = 11;
+    }
+
+    void cleanup()
+    {
+        m_form.reset();
+        QVERIFY(!notice());
+    }
+
+#if MIREVO_UPDATE_CHECK
+    void aNewerVersionIsAnnouncedAtTheTopRight()
+    {
+        openAndCheck();
+        QCOMPARE(m_requests.load(), 1);
+        app::TNewVer* shown = notice();
+        QVERIFY(shown);
+        QTRY_VERIFY(shown->isVisible());
+        QCOMPARE(shown->findChild<QLabel*>(QStringLiteral("Label1"))->text(), QStringLiteral("UPDATE AVAILABLE"));
+        QCOMPARE(shown->findChild<QLabel*>(QStringLiteral("Label2"))->text(),
+            QStringLiteral("Click to download Mirevo 2.1"));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QCOMPARE(shown->geometry(), QRect(screen.right() + 1 - 320 - 5, screen.top() + 5, 320, 68));
+        QVERIFY(shown->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        // The user keeps typing where they were.
+        QCOMPARE(QApplication::activeWindow(), m_form.get());
+        QCOMPARE(settings().read(QStringLiteral("CurrentVersion")), QStringLiteral("2.1"));
+    }
+
+    void theLinkOpensTheDownloadAndHidesTheNotice()
+    {
+        openAndCheck();
+        app::TNewVer* shown = notice();
+        QVERIFY(shown);
+        QTRY_VERIFY(shown->isVisible());
+        auto* link = shown->findChild<QLabel*>(QStringLiteral("Label2"));
+        QTest::mouseClick(link, Qt::RightButton, {}, link->rect().center());
+        QVERIFY(m_shell.calls.isEmpty());
+        QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+        QCOMPARE(m_shell.calls, (QList<QPair<QString, QString>> { { "openUrl", DownloadUrl } }));
+        QVERIFY(!shown->isVisible());
+        QVERIFY(!shown->dragging);
+    }
+
+    void theCountdownClosesTheNoticeOnTheEleventhTick()
+    {
+        openAndCheck();
+        app::TNewVer* shown = notice();
+        QVERIFY(shown);
+        QTRY_VERIFY(shown->isVisible());
+        auto* countdown = shown->findChild<QTimer*>(QStringLiteral("TimerClose"));
+        QCOMPARE(countdown->interval(), 1000);
+        app::TNewVer::CloseCountdown = 11;
+        for (int tick = 1; tick <= 10; ++tick)
+            shown->TimerCloseTimer();
+        QVERIFY(shown->isVisible());
+        shown->TimerCloseTimer();
+        QVERIFY(!countdown->isActive());
+        QTRY_VERIFY(!shown->isVisible()); // after the closing animation
+        QVERIFY(m_shell.calls.isEmpty());
+    }
+
+    void theCloseButtonHidesTheNotice()
+    {
+        openAndCheck();
+        app::TNewVer* shown = notice();
+        QTRY_VERIFY(shown->isVisible());
+        QTest::mouseClick(shown->findChild<QToolButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+        QVERIFY(!shown->isVisible());
+        // The countdown goes on; its end changes nothing.
+        app::TNewVer::CloseCountdown = 1;
+        shown->TimerCloseTimer();
+        QVERIFY(!shown->isVisible());
+        QVERIFY(m_shell.calls.isEmpty());
+    }
+
+    void aRealPointerDragMovesTheNotice()
+    {
+        openAndCheck();
+        app::TNewVer* shown = notice();
+        QTRY_VERIFY(shown->isVisible());
+        auto* icon = shown->findChild<QWidget*>(QStringLiteral("Image1"));
+        const QPoint start = shown->pos();
+        const QPoint from = icon->mapToGlobal(icon->rect().center());
+        QProcess xdotool;
+        test::startPointerDrag(xdotool, from, from + QPoint(-200, 150));
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool.state(), QProcess::NotRunning, 20000);
+        // The window follows the pointer to where it was let go.
+        QTRY_COMPARE(shown->pos(), start + (QCursor::pos() - from));
+        QVERIFY((shown->pos() - start - QPoint(-200, 150)).manhattanLength() <= 1);
+        QVERIFY(!shown->dragging);
+        QCOMPARE(QApplication::activeWindow(), m_form.get());
+    }
+
+    void dragging_data()
+    {
+        QTest::addColumn<QString>("handle");
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("the icon") << "Image1" << Qt::LeftButton << true;
+        QTest::newRow("the title") << "Label1" << Qt::LeftButton << true;
+        QTest::newRow("the panel beside the close button") << "Panel3" << Qt::MiddleButton << true;
+        QTest::newRow("the right button") << "Image1" << Qt::RightButton << false;
+        QTest::newRow("the link") << "Label2" << Qt::LeftButton << false;
+        QTest::newRow("the close button") << "Button1" << Qt::LeftButton << false;
+    }
+
+    void dragging()
+    {
+        QFETCH(QString, handle);
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(bool, moves);
+        app::TNewVer newVer(QStringLiteral("2.1"), QUrl(DownloadUrl), m_shell);
+        newVer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&newVer));
+        auto* widget = newVer.findChild<QWidget*>(handle);
+        QVERIFY(widget);
+        const QPoint start = newVer.pos();
+        const QPoint at(widget->width() - 3, widget->height() / 2);
+        QTest::mousePress(widget, button, {}, at);
+        QCOMPARE(newVer.dragging, moves);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(-40, 25)),
+            widget->mapToGlobal(QPointF(at + QPoint(-40, 25))), Qt::NoButton, button, {});
+        QApplication::sendEvent(widget, &move);
+        QTest::mouseRelease(widget, button, {}, at + QPoint(-40, 25));
+        QVERIFY(!newVer.dragging);
+        QCOMPARE(newVer.pos(), moves ? start + QPoint(-40, 25) : start);
+        QVERIFY(m_shell.calls.isEmpty() || handle == u"Label2");
+    }
+
+    void aLongVersionWrapsInsideTheLink()
+    {
+        app::TNewVer newVer(QStringLiteral("2.1 with a name far too long for one line"), QUrl(DownloadUrl), m_shell);
+        newVer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&newVer));
+        auto* link = newVer.findChild<QLabel*>(QStringLiteral("Label2"));
+        QVERIFY(link->wordWrap());
+        QVERIFY(link->heightForWidth(link->width()) > link->fontMetrics().height());
+        QCOMPARE(newVer.size(), QSize(320, 68));
+    }
+
+    void markupFromTheSiteIsShownAsText()
+    {
+        app::TNewVer newVer(QStringLiteral("<b>2.1</b>"), QUrl(DownloadUrl), m_shell);
+        auto* link = newVer.findChild<QLabel*>(QStringLiteral("Label2"));
+        QCOMPARE(link->textFormat(), Qt::PlainText);
+        QCOMPARE(link->text(), QStringLiteral("Click to download Mirevo <b>2.1</b>"));
+    }
+
+    void switchedOffNoticesLoseTheCheckMark()
+    {
+        settings().write(QStringLiteral("ShowUpdate"), QStringLiteral("0"));
+        openAndCheck();
+        auto* action = child<QAction>("UpdateNotifications1");
+        QVERIFY(!action->isChecked());
+        QVERIFY(action->isEnabled());
+        QCOMPARE(m_requests.load(), 0);
+        QVERIFY(!notice());
+    }
+
+    void theToggleIsStoredBeforeTheCheckHasStarted()
+    {
+        openWindow(QStringLiteral(MIREVO_EXECUTABLE), environment());
+        auto* action = child<QAction>("UpdateNotifications1");
+        action->trigger();
+        QVERIFY(!action->isChecked());
+        QCOMPARE(settings().read(QStringLiteral("ShowUpdate")), QStringLiteral("0"));
+        action->trigger();
+        QVERIFY(action->isChecked());
+        QCOMPARE(settings().read(QStringLiteral("ShowUpdate")), QStringLiteral("1"));
+        QCOMPARE(m_requests.load(), 0);
+    }
+
+    void aToggleThatCannotBeStoredIsReportedAndUndone()
+    {
+        // The folder of the settings is taken by a file.
+        QFile blocker(m_dir->filePath(QStringLiteral("ZELMORA")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        auto env = environment();
+        env.store = platform::SettingsStore::inFile(m_dir->filePath(QStringLiteral("ZELMORA/m.ini")));
+        openWindow(QStringLiteral(MIREVO_EXECUTABLE), env);
+        auto* action = child<QAction>("UpdateNotifications1");
+        action->trigger();
+        QVERIFY(action->isChecked());
+        QCOMPARE(m_dialogs.messages.size(), 1);
+    }
+#else
+    void aBuildWithoutTheCheckOffersNoSwitchAndAsksNothing()
+    {
+        openWindow(QStringLiteral(MIREVO_EXECUTABLE), environment());
+        m_form->show();
+        auto* action = child<QAction>("UpdateNotifications1");
+        QVERIFY(!action->isVisible());
+        const QList<QAction*> help = child<QMenu>("Help2")->actions();
+        const qsizetype at = help.indexOf(action);
+        QVERIFY(!help[at + 1]->isVisible());
+        QVERIFY(help[at - 1]->isSeparator() && help[at - 1]->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!child<QTimer>("TimerChecker")->isActive(), 5000);
+        QCOMPARE(m_requests.load(), 0);
+    }
+#endif
+};
+
+MIREVO_APP_TEST_MAIN(TestUpdateNotice)
+#include "tst_update_notice.moc"
