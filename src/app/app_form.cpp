@@ -768,7 +768,7 @@ void TAppForm::TimerCheckerTimer()
         return;
     if (!CheckStarted) {
         CheckStarted = true;
-        m_check = std::make_unique<online::BackgroundCheck>(*m_checkEnvironment);
+        m_check = std::make_shared<online::BackgroundCheck>(*m_checkEnvironment);
         m_check->start();
         return;
     }

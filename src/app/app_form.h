@@ -130,7 +130,8 @@ private:
     bool m_closeRequested = false; // while adding: the program ends once the add is over
     std::deque<std::function<void()>> m_waitingAdds;
     std::optional<online::CheckEnvironment> m_checkEnvironment;
-    std::unique_ptr<online::BackgroundCheck> m_check;
+    // Shared only so that its deleter is bound where it is made: a build without the check has no such class.
+    std::shared_ptr<online::BackgroundCheck> m_check;
     bool CheckStarted = false;
     std::unique_ptr<TNewVer> m_newVer;
 

@@ -74,7 +74,10 @@ private slots:
         QVERIFY(timer->isActive());
         QCOMPARE(timer->interval(), 1000);
         auto* updates = child<QAction>("UpdateNotifications1");
-        QVERIFY(updates->isCheckable() && updates->isChecked() && updates->isEnabled());
+        // A build without the update check has nothing to switch.
+        QCOMPARE(updates->isVisible(), bool(MIREVO_UPDATE_CHECK));
+        if (updates->isVisible())
+            QVERIFY(updates->isCheckable() && updates->isChecked() && updates->isEnabled());
         QVERIFY(m_form->acceptDrops());
     }
 

@@ -84,10 +84,11 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_certificate.isValid());
-        m_site = std::make_unique<LoopbackServer>(m_certificate);
-        (*m_site)->Post("/php/check2.php", [this](const httplib::Request&, httplib::Response& response) {
-            ++m_requests;
-            response.set_content(m_answer.toStdString(), "text/plain");
+        m_site = std::make_unique<LoopbackServer>(m_certificate, [this](httplib::Server& server) {
+            server.Post("/php/check2.php", [this](const httplib::Request&, httplib::Response& response) {
+                ++m_requests;
+                response.set_content(m_answer.toStdString(), "text/plain");
+            });
         });
     }
 

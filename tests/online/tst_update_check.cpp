@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 using namespace mirevo::online;
 using mirevo::platform::SettingsKey;
@@ -36,13 +37,14 @@ QString reply(const QString& version, const QString& url = Url, const QString& r
 class Site {
 public:
     explicit Site(const TestCertificate& certificate)
-        : m_server(certificate)
+        : m_server(certificate, [this](httplib::Server& server) {
+            server.Post("/php/check2.php", [this](const httplib::Request& request, httplib::Response& response) {
+                std::lock_guard lock(m_mutex);
+                m_requests.append(mirevo::test::decodeForm(request.body));
+                response.set_content(m_answer.toStdString(), "text/plain; charset=utf-8");
+            });
+        })
     {
-        (*m_server).Post("/php/check2.php", [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard lock(m_mutex);
-            m_requests.append(mirevo::test::decodeForm(request.body));
-            response.set_content(m_answer.toStdString(), "text/plain; charset=utf-8");
-        });
     }
 
     QString address() { return m_server.url("https", ""); }
@@ -58,10 +60,10 @@ public:
     }
 
 private:
-    LoopbackServer m_server;
     std::mutex m_mutex;
     QString m_answer;
     QList<QList<QPair<QString, QString>>> m_requests;
+    LoopbackServer m_server; // last: its thread uses the members above
 };
 
 } // namespace
@@ -347,10 +349,11 @@ private slots:
         QFETCH(bool, plainListener);
         QTemporaryDir dir;
         std::atomic<int> plainRequests = 0;
-        LoopbackServer plain;
-        (*plain).Post("/php/check2.php", [&](const httplib::Request&, httplib::Response& response) {
-            ++plainRequests;
-            response.set_content(reply("2.1").toStdString(), "text/plain");
+        LoopbackServer plain([&](httplib::Server& server) {
+            server.Post("/php/check2.php", [&](const httplib::Request&, httplib::Response& response) {
+                ++plainRequests;
+                response.set_content(reply("2.1").toStdString(), "text/plain");
+            });
         });
         Site stranger(m_stranger);
         stranger.answer(reply("2.1"));
@@ -388,21 +391,22 @@ private slots:
     void theSwitchToggledDuringACheckIsKept()
     {
         QTemporaryDir dir;
-        TestCertificate& certificate = m_trusted;
-        LoopbackServer server(certificate);
         std::atomic<bool> asked = false;
-        LoopbackServer* s = &server;
-        (*server).Post("/php/check2.php", [&, s](const httplib::Request&, httplib::Response& response) {
-            asked = true;
-            s->waitForRelease(std::chrono::seconds(20));
-            response.set_content(reply("2.1").toStdString(), "text/plain");
+        std::atomic<bool> released = false;
+        LoopbackServer server(m_trusted, [&](httplib::Server& routes) {
+            routes.Post("/php/check2.php", [&](const httplib::Request&, httplib::Response& response) {
+                asked = true;
+                for (int waited = 0; !released && waited < 20000; waited += 5)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                response.set_content(reply("2.1").toStdString(), "text/plain");
+            });
         });
-        const CheckEnvironment env = environment(dir, server.url("https", ""), certificate.caFile());
+        const CheckEnvironment env = environment(dir, server.url("https", ""), m_trusted.caFile());
         BackgroundCheck check(env);
         check.start();
         QTRY_VERIFY_WITH_TIMEOUT(asked.load(), 10000);
         storeShowUpdate(env, false);
-        server.release();
+        released = true;
         QTRY_VERIFY_WITH_TIMEOUT(check.finished(), 10000);
         // The running check keeps the switch it read; the next start reads the new one.
         QVERIFY(check.results().NewVersionFound);
@@ -414,13 +418,15 @@ private slots:
     void quittingWhileTheSiteIsSilentEndsTheCheckAtOnce()
     {
         QTemporaryDir dir;
-        LoopbackServer server(m_trusted);
         std::atomic<bool> asked = false;
-        LoopbackServer* s = &server;
-        (*server).Post("/php/check2.php", [&, s](const httplib::Request&, httplib::Response& response) {
-            asked = true;
-            s->waitForRelease(std::chrono::seconds(30));
-            response.set_content(reply("2.1").toStdString(), "text/plain");
+        std::atomic<bool> released = false;
+        LoopbackServer server(m_trusted, [&](httplib::Server& routes) {
+            routes.Post("/php/check2.php", [&](const httplib::Request&, httplib::Response& response) {
+                asked = true;
+                for (int waited = 0; !released && waited < 30000; waited += 5)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                response.set_content(reply("2.1").toStdString(), "text/plain");
+            });
         });
         QElapsedTimer elapsed;
         {
@@ -431,7 +437,7 @@ private slots:
         }
         // Well inside the ten seconds that the check would otherwise wait for the reply.
         QVERIFY2(elapsed.elapsed() < 2000, qPrintable(QString::number(elapsed.elapsed())));
-        server.release();
+        released = true;
     }
 };
 

@@ -16,21 +16,23 @@ TestCertificate::TestCertificate()
     m_valid = openssl.waitForFinished(60000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
 }
 
-LoopbackServer::LoopbackServer()
+LoopbackServer::LoopbackServer(const Routes& routes)
     : m_server(std::make_unique<httplib::Server>())
 {
-    start();
+    start(routes);
 }
 
-LoopbackServer::LoopbackServer(const TestCertificate& certificate)
+LoopbackServer::LoopbackServer(const TestCertificate& certificate, const Routes& routes)
     : m_server(
         std::make_unique<httplib::SSLServer>(certificate.certificatePath().c_str(), certificate.keyPath().c_str()))
 {
-    start();
+    start(routes);
 }
 
-void LoopbackServer::start()
+void LoopbackServer::start(const Routes& routes)
 {
+    if (routes)
+        routes(*m_server);
     m_port = m_server->bind_to_any_port("127.0.0.1");
     if (m_port < 0)
         qFatal("the loopback server cannot bind a port on 127.0.0.1");

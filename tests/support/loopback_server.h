@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <condition_variable>
+#include <functional>
 #include <httplib.h>
 #include <memory>
 #include <mutex>
@@ -32,8 +33,11 @@ QList<QPair<QString, QString>> decodeForm(const std::string& body);
 // A real HTTP or HTTPS server on 127.0.0.1 for the length of one test.
 class LoopbackServer {
 public:
-    LoopbackServer(); // plain HTTP
-    explicit LoopbackServer(const TestCertificate& certificate); // HTTPS
+    // Handlers given as `routes` are in place before the server's thread starts; those added later race with it
+    // in the eyes of the thread sanitizer.
+    using Routes = std::function<void(httplib::Server&)>;
+    explicit LoopbackServer(const Routes& routes = {}); // plain HTTP
+    explicit LoopbackServer(const TestCertificate& certificate, const Routes& routes = {}); // HTTPS
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -47,7 +51,7 @@ public:
     void release();
 
 private:
-    void start();
+    void start(const Routes& routes);
 
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
