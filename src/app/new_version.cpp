@@ -82,6 +82,8 @@ TNewVer::TNewVer(const QString& announcedVersion, const QUrl& address, platform:
     Label2->setAlignment(Qt::AlignCenter);
     Label2->setWordWrap(true);
     Label2->setCursor(Qt::PointingHandCursor);
+    // On the button-coloured ground a label would take the button text colour, which the hover does not set.
+    Label2->setForegroundRole(QPalette::WindowText);
     auto* texts = new QVBoxLayout(Panel2);
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(0);

@@ -226,6 +226,19 @@ private slots:
         QVERIFY(m_shell.calls.isEmpty() || handle == u"Label2");
     }
 
+    void theLinkLightsUpUnderThePointer()
+    {
+        app::TNewVer newVer(QStringLiteral("2.1"), QUrl(DownloadUrl), m_shell);
+        newVer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&newVer));
+        auto* link = newVer.findChild<QLabel*>(QStringLiteral("Label2"));
+        const auto shownColor = [link] { return link->palette().color(link->foregroundRole()); };
+        QCursor::setPos(link->mapToGlobal(link->rect().center()));
+        QTRY_COMPARE(shownColor(), QApplication::palette().color(QPalette::Highlight));
+        QCursor::setPos(newVer.mapToGlobal(QPoint(-20, -20)));
+        QTRY_COMPARE(shownColor(), QApplication::palette().color(QPalette::WindowText));
+    }
+
     void aLongVersionWrapsInsideTheLink()
     {
         app::TNewVer newVer(QStringLiteral("2.1 with a name far too long for one line"), QUrl(DownloadUrl), m_shell);
