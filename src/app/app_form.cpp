@@ -1,6 +1,7 @@
 #include "app_form.h"
 
 #include "error_report.h"
+#include "feedback_form.h"
 #include "image_list_view.h"
 #include "imagelist/folder_scan.h"
 #include "imagelist/image_adder.h"
@@ -70,12 +71,13 @@ QIcon picture(const QString& name)
 
 } // namespace
 
-TAppForm::TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QString& exePath,
+TAppForm::TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QString& exePath, online::Site site,
     std::optional<online::CheckEnvironment> updateCheck, QWidget* parent)
     : QMainWindow(parent)
     , m_dialogs(dialogs)
     , m_shell(shell)
     , m_rows(new imagelist::ImageRowsModel(this))
+    , m_site(std::move(site))
     , m_checkEnvironment(std::move(updateCheck))
 {
     initArtwork();
@@ -153,6 +155,7 @@ void TAppForm::createActions()
     connect(Exit1, &QAction::triggered, this, guarded([this] { Exit1Execute(); }));
     connect(Help1, &QAction::triggered, this, guarded([this] { Help1Execute(); }));
     connect(UpdateNotifications1, &QAction::triggered, this, guarded([this] { UpdateNotifications1Execute(); }));
+    connect(SendFeedback1, &QAction::triggered, this, guarded([this] { SendFeedback1Execute(); }));
 }
 
 void TAppForm::createMenus()
@@ -786,6 +789,13 @@ void TAppForm::TimerCheckerTimer()
 #else
     TimerChecker->stop();
 #endif
+}
+
+void TAppForm::SendFeedback1Execute()
+{
+    auto* form = new TFeedbackForm(m_dialogs, m_site, this);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->exec();
 }
 
 void TAppForm::UpdateNotifications1Execute()

@@ -43,9 +43,10 @@ class TAppForm : public QMainWindow {
     Q_OBJECT
 
 public:
-    // `exePath` is the executable whose version block names the program. Without `updateCheck` no check is made
-    // and the switch of update notices is not stored; its identity is filled in from the version block.
-    TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QString& exePath,
+    // `exePath` is the executable whose version block names the program; feedback goes to `site`. Without
+    // `updateCheck` no check is made and the switch of update notices is not stored; its identity is filled in
+    // from the version block.
+    TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QString& exePath, online::Site site = {},
         std::optional<online::CheckEnvironment> updateCheck = std::nullopt, QWidget* parent = nullptr);
     ~TAppForm() override;
 
@@ -82,6 +83,7 @@ public slots:
     void Exit1Execute();
     void TimerCheckerTimer();
     void UpdateNotifications1Execute();
+    void SendFeedback1Execute();
 
     // The menu bar and the tool bar are fixed: no menu offers to hide them.
     QMenu* createPopupMenu() override { return nullptr; }
@@ -129,6 +131,7 @@ private:
     bool m_adding = false;
     bool m_closeRequested = false; // while adding: the program ends once the add is over
     std::deque<std::function<void()>> m_waitingAdds;
+    online::Site m_site;
     std::optional<online::CheckEnvironment> m_checkEnvironment;
     // Shared only so that its deleter is bound where it is made: a build without the check has no such class.
     std::shared_ptr<online::BackgroundCheck> m_check;

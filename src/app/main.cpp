@@ -10,11 +10,13 @@ int main(int argc, char** argv)
     mirevo::platform::createProcessMutex(QStringLiteral("ZELMORA_Mirevo"));
     mirevo::app::Application app(argc, argv, std::make_unique<mirevo::platform::QtDialogs>(),
         std::make_unique<mirevo::platform::DesktopShell>());
+    const mirevo::online::Site site = mirevo::online::makerSite(QString::fromUtf8(mirevo::versioninfo::SiteHost));
     std::optional<mirevo::online::CheckEnvironment> updateCheck;
 #if MIREVO_UPDATE_CHECK
-    updateCheck = mirevo::online::userCheckEnvironment(QString::fromUtf8(mirevo::versioninfo::SiteHost));
+    updateCheck = mirevo::online::userCheckEnvironment(site);
 #endif
-    mirevo::app::TAppForm form(app.dialogs(), app.shell(), QCoreApplication::applicationFilePath(), updateCheck);
+    mirevo::app::TAppForm form(
+        app.dialogs(), app.shell(), QCoreApplication::applicationFilePath(), site, std::move(updateCheck));
     form.show();
     return app.exec();
 }

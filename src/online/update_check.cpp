@@ -123,15 +123,14 @@ void CheckErrorLog::LogCheckError(const QString& message)
         m_text += QStringLiteral("\r\r") + message;
 }
 
-CheckEnvironment userCheckEnvironment(const QString& siteHost)
+CheckEnvironment userCheckEnvironment(const Site& site)
 {
     const QLocale locale = QLocale::system();
     return CheckEnvironment {
         platform::SettingsStore::forUser(QStringLiteral("ZELMORA"), QStringLiteral("Mirevo")),
         QString(),
         QString(),
-        QStringLiteral("https://") + siteHost,
-        QString(),
+        site,
         [locale] { return locale.toString(QDate::currentDate(), QLocale::ShortFormat); },
     };
 }
@@ -205,13 +204,13 @@ void checkSteps(const CheckEnvironment& environment, CheckResults& results)
             QStringLiteral("howmany=") + QString::number(howMany),
         };
         PostOptions options;
-        options.caFile = environment.caFile;
+        options.caFile = environment.site.caFile;
         options.abort = &results.abort;
         // The authenticated address only: the reply names a page that the program opens.
         QString reply;
         try {
             reply
-                = PostWebForm(environment.siteAddress + QStringLiteral("/php/check2.php"), fields, TimeoutMs, options);
+                = PostWebForm(environment.site.address + QStringLiteral("/php/check2.php"), fields, TimeoutMs, options);
         } catch (const PostError& error) {
             log.LogCheckError(QStringLiteral("HTTPS Response:\r") + error.message());
         }

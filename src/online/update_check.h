@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/settings_store.h"
+#include "site.h"
 
 #include <QString>
 #include <QUrl>
@@ -31,14 +32,13 @@ struct CheckEnvironment {
     platform::SettingsStore store;
     QString appCaption;
     QString appVersion;
-    QString siteAddress; // "https://" and the host, possibly with a port
-    QString caFile; // trust only these certificates; empty: the system's store
+    Site site;
     std::function<QString()> today; // the local date as the user's short date format writes it
 };
 
-// The environment of this program for this user, without its identity: its own settings, the site at
-// `siteHost`, and today's date in the short format of the locale of the moment of this call.
-CheckEnvironment userCheckEnvironment(const QString& siteHost);
+// The environment of this program for this user, without its identity: its own settings, `site`, and today's
+// date in the short format of the locale of the moment of this call.
+CheckEnvironment userCheckEnvironment(const Site& site);
 
 // What a check found. Written by the worker; read by anyone only after UpdateCheckFinished reads true.
 struct CheckResults {

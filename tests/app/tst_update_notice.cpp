@@ -60,7 +60,8 @@ private:
     online::CheckEnvironment environment()
     {
         return online::CheckEnvironment { platform::SettingsStore::inFile(m_dir->filePath(QStringLiteral("m.ini"))), {},
-            {}, m_site->url("https", ""), m_certificate.caFile(), [] { return QStringLiteral("16/12/2026"); } };
+            {}, online::Site { m_site->url("https", ""), m_certificate.caFile() },
+            [] { return QStringLiteral("16/12/2026"); } };
     }
 
     platform::SettingsKey settings()

@@ -20,14 +20,15 @@ public:
 
 protected:
     // A new main window named by the version block of `exePath`, with fakes that remember nothing earlier; it
-    // checks for updates only when given where.
-    void openWindow(const QString& exePath, std::optional<online::CheckEnvironment> updateCheck = std::nullopt)
+    // checks for updates only when given where, and sends feedback to `site`.
+    void openWindow(const QString& exePath, std::optional<online::CheckEnvironment> updateCheck = std::nullopt,
+        online::Site site = {})
     {
         m_form.reset();
         m_dialogs = FakeDialogs();
         m_shell.calls.clear();
         m_shell.refuse = false;
-        m_form = std::make_unique<app::TAppForm>(m_dialogs, m_shell, exePath, std::move(updateCheck));
+        m_form = std::make_unique<app::TAppForm>(m_dialogs, m_shell, exePath, std::move(site), std::move(updateCheck));
     }
 
     template <typename T> T* child(const char* name) const

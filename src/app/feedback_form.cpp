@@ -1,0 +1,311 @@
+#include "feedback_form.h"
+
+#include "online/feedback.h"
+#include "platform/dialogs.h"
+#include "versioninfo/identity.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QVBoxLayout>
+#include <atomic>
+#include <thread>
+
+namespace mirevo::app {
+
+namespace {
+
+QFont pixelFont(int pixelSize, bool bold = false)
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+// A picture drawn from its SVG at the screen's own scale whenever it is painted, so it is sharp at any DPI.
+class Picture : public QWidget {
+public:
+    Picture(const QString& file, QWidget* parent)
+        : QWidget(parent)
+        , m_icon(file)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        m_icon.paint(&painter, rect());
+    }
+
+private:
+    QIcon m_icon;
+};
+
+} // namespace
+
+ChoicePanel::ChoicePanel(const QString& name, const QString& caption, const QString& picture, QWidget* parent)
+    : QFrame(parent)
+    , m_picture(new Picture(picture, this))
+{
+    setObjectName(name);
+    setCursor(Qt::PointingHandCursor);
+    setFrameShape(QFrame::Panel);
+    setLineWidth(1);
+    setAutoFillBackground(true);
+    m_picture->setObjectName(name == u"Panel4" ? QStringLiteral("Image1") : QStringLiteral("Image2"));
+    m_picture->setFixedSize(32, 32);
+    auto* text = new QLabel(caption, this);
+    text->setAlignment(Qt::AlignCenter);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->addWidget(m_picture);
+    row->addWidget(text, 1);
+    showState();
+}
+
+void ChoicePanel::setChosen(bool chosen)
+{
+    m_chosen = chosen;
+    showState();
+}
+
+void ChoicePanel::showState()
+{
+    QPalette colors = palette();
+    const QPalette& system = QApplication::palette();
+    colors.setColor(QPalette::Window, system.color(m_chosen ? QPalette::Highlight : QPalette::Button));
+    colors.setColor(QPalette::WindowText, system.color(m_chosen ? QPalette::HighlightedText : QPalette::WindowText));
+    setPalette(colors);
+    setFrameShadow(m_chosen ? QFrame::Sunken : QFrame::Raised);
+}
+
+void ChoicePanel::mousePressEvent(QMouseEvent* event)
+{
+    emit pressed(event->button());
+}
+
+TFeedbackForm::TFeedbackForm(platform::Dialogs& dialogs, online::Site site, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_dialogs(dialogs)
+    , m_site(std::move(site))
+{
+    setObjectName(QStringLiteral("FeedbackForm"));
+    setFixedSize(525, 326);
+    setFont(pixelFont(11));
+
+    Panel4 = new ChoicePanel(QStringLiteral("Panel4"), tr("I like it!"), QStringLiteral(":/icons/smile.svg"), this);
+    Panel5 = new ChoicePanel(QStringLiteral("Panel5"), tr("I dislike it!"), QStringLiteral(":/icons/sad.svg"), this);
+    Panel5->setFixedWidth(256);
+    connect(Panel4, &ChoicePanel::pressed, this, &TFeedbackForm::Image1MouseDown);
+    connect(Panel5, &ChoicePanel::pressed, this, &TFeedbackForm::Image2MouseDown);
+    auto* choices = new QHBoxLayout;
+    choices->setSpacing(0);
+    choices->addWidget(Panel4, 1);
+    choices->addWidget(Panel5);
+    Panel4->setFixedHeight(46);
+    Panel5->setFixedHeight(46);
+
+    Label1 = new QLabel(tr("We would really appreciate your feedback."), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFont(pixelFont(16));
+    Label2 = new QLabel(tr("What did you like or dislike?"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setFont(pixelFont(13, true));
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setTabChangesFocus(true);
+    connect(Memo1->document(), &QTextDocument::contentsChange, this,
+        [this](int position, int, int added) { keepMessageWithinLimit(position, added); });
+    Label2->setBuddy(Memo1);
+
+    Label3 = new QLabel(tr("Include my e-mail:"), this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setMaxLength(MaxEmailLength);
+    Label3->setBuddy(Edit1);
+    BitBtn1 = new QPushButton(QIcon(QStringLiteral(":/icons/envelope.svg")), tr("Send"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setIconSize(QSize(16, 16));
+    BitBtn1->setFixedSize(172, 33);
+    connect(BitBtn1, &QPushButton::clicked, this, &TFeedbackForm::BitBtn1Click);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(Label3);
+    bottom->addWidget(Edit1, 1);
+    bottom->addSpacing(12);
+    bottom->addWidget(BitBtn1);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 8);
+    column->addLayout(choices);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(8, 6, 8, 0);
+    body->addWidget(Label1);
+    body->addWidget(Label2);
+    body->addWidget(Memo1, 1);
+    body->addLayout(bottom);
+    column->addLayout(body, 1);
+
+    for (QWidget* w : { static_cast<QWidget*>(Memo1), static_cast<QWidget*>(Edit1), static_cast<QWidget*>(BitBtn1) })
+        w->installEventFilter(this);
+    FormCreate();
+}
+
+void TFeedbackForm::FormCreate()
+{
+    setWindowTitle(versioninfo::AppProduct() + QStringLiteral(" feedback"));
+    Memo1->setFocus();
+}
+
+void TFeedbackForm::Image1MouseDown(Qt::MouseButton button)
+{
+    if (button != Qt::LeftButton)
+        return;
+    if (Panel4->isChosen()) {
+        Panel4->setChosen(false);
+        return;
+    }
+    Panel4->setChosen(true);
+    Panel5->setChosen(false);
+}
+
+void TFeedbackForm::Image2MouseDown(Qt::MouseButton button)
+{
+    if (button != Qt::LeftButton)
+        return;
+    if (Panel5->isChosen()) {
+        Panel5->setChosen(false);
+        return;
+    }
+    Panel5->setChosen(true);
+    Panel4->setChosen(false);
+}
+
+void TFeedbackForm::keepMessageWithinLimit(int position, int added)
+{
+    const int excess = Memo1->document()->characterCount() - 1 - MaxMessageLength;
+    if (excess <= 0 || added <= 0)
+        return;
+    // A change of the first block also counts the block's own end, which is not text.
+    const int end = std::min(position + added, Memo1->document()->characterCount() - 1);
+    int cut = std::min(excess, end - position);
+    // A character outside the basic plane is two code units; it goes whole or stays whole.
+    if (end - cut > position && Memo1->document()->characterAt(end - cut - 1).isHighSurrogate())
+        ++cut;
+    QTextCursor cursor(Memo1->document());
+    cursor.joinPreviousEditBlock();
+    cursor.setPosition(end - cut);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    cursor.endEditBlock();
+}
+
+void TFeedbackForm::BitBtn1Click()
+{
+    const QString message = online::feedbackMessage(Memo1->toPlainText());
+    const QString text = online::FeedbackText(Panel4->isChosen(), Panel5->isChosen(), message);
+    if (message.isEmpty()) {
+        Memo1->setFocus();
+        m_dialogs.beep();
+        return;
+    }
+    const QString email = online::trimmedOfControls(Edit1->text());
+    if (!email.isEmpty() && !online::IsValidEmail(email)) {
+        Edit1->setFocus();
+        m_dialogs.showMessage(this, tr("Failure"), tr("Invalid e-mail address!"), platform::MessageIcon::Error);
+        return;
+    }
+    const QStringList fields
+        = online::feedbackFields(versioninfo::AppCaption(), versioninfo::AppVersion(), text, email);
+    const std::optional<bool> received = [&]() -> std::optional<bool> {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        return sendWhileWaiting(fields);
+    }();
+    if (!received)
+        return; // the program is quitting
+    if (*received) {
+        m_dialogs.showMessage(
+            this, tr("Success"), tr("Your feedback is received.\r\rThank you!"), platform::MessageIcon::Information);
+        close();
+    } else {
+        m_dialogs.showMessage(this, tr("Failure"),
+            tr("Something went wrong. Your feedback could not be delivered.\r\rPlease try again later."),
+            platform::MessageIcon::Error);
+    }
+}
+
+std::optional<bool> TFeedbackForm::sendWhileWaiting(const QStringList& fields)
+{
+    const QList<QWidget*> controls = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* control : controls)
+        control->setEnabled(false);
+    m_sending = true;
+    const auto restore = qScopeGuard([&] {
+        m_sending = false;
+        for (QWidget* control : controls)
+            control->setEnabled(true);
+    });
+
+    std::atomic<bool> abort = false;
+    std::atomic<bool> done = false;
+    bool received = false;
+    QEventLoop loop;
+    std::thread worker([&] {
+        received = online::sendFeedback(m_site, fields, &abort);
+        done.store(true, std::memory_order_release);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    // The loop also ends when the program quits: the request is then given up at once.
+    const bool finished = done.load(std::memory_order_acquire);
+    abort.store(true, std::memory_order_release);
+    worker.join();
+    if (!finished)
+        return std::nullopt;
+    return received;
+}
+
+bool TFeedbackForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
+        && (watched == Memo1 || watched == Edit1 || watched == BitBtn1)) {
+        close();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFeedbackForm::reject()
+{
+    if (!m_sending)
+        QDialog::reject();
+}
+
+void TFeedbackForm::closeEvent(QCloseEvent* event)
+{
+    if (m_sending) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+} // namespace mirevo::app

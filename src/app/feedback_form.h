@@ -1,0 +1,86 @@
+#pragma once
+
+#include "online/site.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace mirevo::platform {
+class Dialogs;
+}
+
+namespace mirevo::app {
+
+// A like or dislike choice: a panel with a picture and a caption, plain (raised, button colours) or chosen
+// (lowered, highlight colours).
+class ChoicePanel : public QFrame {
+    Q_OBJECT
+
+public:
+    ChoicePanel(const QString& name, const QString& caption, const QString& picture, QWidget* parent);
+    bool isChosen() const { return m_chosen; }
+    void setChosen(bool chosen);
+
+signals:
+    void pressed(Qt::MouseButton button);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void showState();
+
+    QWidget* m_picture;
+    bool m_chosen = false;
+};
+
+// The feedback window: a like or dislike choice, a message and an optional e-mail address, sent to the maker's
+// site. Closing it destroys it.
+class TFeedbackForm : public QDialog {
+    Q_OBJECT
+
+public:
+    TFeedbackForm(platform::Dialogs& dialogs, online::Site site, QWidget* parent = nullptr);
+
+    static constexpr int MaxMessageLength = 10000;
+    static constexpr int MaxEmailLength = 100;
+
+public slots:
+    void Image1MouseDown(Qt::MouseButton button);
+    void Image2MouseDown(Qt::MouseButton button);
+    void BitBtn1Click();
+    void reject() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    // Sends the fields off the UI thread; the window keeps painting and takes no input meanwhile. Empty when the
+    // program quit before the reply came.
+    std::optional<bool> sendWhileWaiting(const QStringList& fields);
+    // Cuts what was just typed or pasted beyond the message's limit.
+    void keepMessageWithinLimit(int position, int added);
+
+    platform::Dialogs& m_dialogs;
+    online::Site m_site;
+    bool m_sending = false;
+
+    ChoicePanel* Panel4 = nullptr;
+    ChoicePanel* Panel5 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+};
+
+} // namespace mirevo::app
