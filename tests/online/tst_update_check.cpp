@@ -78,7 +78,7 @@ class TestUpdateCheck : public QObject {
     CheckEnvironment environment(const QTemporaryDir& dir, const QString& siteAddress, const QString& caFile)
     {
         return CheckEnvironment { SettingsStore::inFile(dir.filePath(QStringLiteral("ZELMORA/Mirevo.ini"))), Caption,
-            QStringLiteral("2.0"), Site { siteAddress, caFile }, [this] { return m_today; } };
+            QStringLiteral("2.0"), mirevo::online::Site { siteAddress, caFile }, [this] { return m_today; } };
     }
 
     static SettingsKey key(const CheckEnvironment& environment)
