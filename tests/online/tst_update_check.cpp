@@ -34,9 +34,9 @@ QString reply(const QString& version, const QString& url = Url, const QString& r
 }
 
 // The maker's site on 127.0.0.1: answers the check with `answer` and remembers the fields of every request.
-class Site {
+class MakerSite {
 public:
-    explicit Site(const TestCertificate& certificate)
+    explicit MakerSite(const TestCertificate& certificate)
         : m_server(certificate, [this](httplib::Server& server) {
             server.Post("/php/check2.php", [this](const httplib::Request& request, httplib::Response& response) {
                 std::lock_guard lock(m_mutex);
@@ -271,7 +271,7 @@ private slots:
         QFETCH(qint64, showUpdate);
 
         QTemporaryDir dir;
-        Site site(m_trusted);
+        MakerSite site(m_trusted);
         site.answer(answer);
         const CheckEnvironment env = environment(dir, site.address(), m_trusted.caFile());
         for (auto it = stored.cbegin(); it != stored.cend(); ++it)
@@ -302,7 +302,7 @@ private slots:
     void theRequestCarriesTheFieldsInOrder()
     {
         QTemporaryDir dir;
-        Site site(m_trusted);
+        MakerSite site(m_trusted);
         site.answer(reply("2.1"));
         const CheckEnvironment env = environment(dir, site.address(), m_trusted.caFile());
         key(env).write(QStringLiteral("HowMany"), QStringLiteral("41"));
@@ -324,7 +324,7 @@ private slots:
     void aStoredAddressIsUsedUntilAReplyReplacesIt()
     {
         QTemporaryDir dir;
-        Site site(m_trusted);
+        MakerSite site(m_trusted);
         site.answer(QStringLiteral("ERROR"));
         const CheckEnvironment env = environment(dir, site.address(), m_trusted.caFile());
         key(env).write(QStringLiteral("CurrentURL"), ScrambleText(Url));
@@ -355,7 +355,7 @@ private slots:
                 response.set_content(reply("2.1").toStdString(), "text/plain");
             });
         });
-        Site stranger(m_stranger);
+        MakerSite stranger(m_stranger);
         stranger.answer(reply("2.1"));
         // The site's address with https, served by a stranger or by a plain listener.
         QString address = plainListener ? plain.url("https", "") : stranger.address();
@@ -378,7 +378,7 @@ private slots:
         QFile blocker(dir.filePath(QStringLiteral("ZELMORA")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        Site site(m_trusted);
+        MakerSite site(m_trusted);
         site.answer(reply("2.1"));
         CheckResults results;
         CheckNow(environment(dir, site.address(), m_trusted.caFile()), results);
