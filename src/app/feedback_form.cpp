@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -171,6 +172,9 @@ TFeedbackForm::TFeedbackForm(platform::Dialogs& dialogs, online::Site site, QWid
 void TFeedbackForm::FormCreate()
 {
     setWindowTitle(versioninfo::AppProduct() + QStringLiteral(" feedback"));
+    // In the middle of the screen, not of the main window.
+    if (const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     Memo1->setFocus();
 }
 

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -124,6 +125,9 @@ private slots:
         QCOMPARE(part<ChoicePanel>("Panel5")->width(), 256);
         QCOMPARE(part<ChoicePanel>("Panel4")->height(), 46);
         QCOMPARE(QApplication::focusWidget(), part<QPlainTextEdit>("Memo1"));
+        const QRect screen = m_window->screen()->availableGeometry();
+        // Within the frame's width of the middle.
+        QVERIFY((m_window->geometry().center() - screen.center()).manhattanLength() <= 6);
     }
 
     void theFieldsArriveInOrder_data()
