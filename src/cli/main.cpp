@@ -1,6 +1,9 @@
 // mirevo-page: the gallery page of the window, from the command line.
 //
 //   mirevo-page --output gallery.html [options] PATH...
+//   mirevo-page --list [--null] PATH...
+//
+// Exit codes: 0 done; 1 a path that cannot be reached, no image, or the page not written; 2 a usage error.
 
 #include "options.h"
 
@@ -9,6 +12,7 @@
 #include "imagelist/image_rows_model.h"
 #include "page/gallery_page.h"
 #include "platform/absolute_path.h"
+#include "platform/file_access.h"
 #include "platform/open_detached.h"
 #include "platform/standard_error.h"
 #include "versioninfo/hosts.h"
@@ -17,7 +21,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 using namespace mirevo;
@@ -46,9 +52,41 @@ QString printable(const QString& text)
     return out;
 }
 
+constexpr char ProgramName[] = "mirevo-page";
+
+// One line on standard error, named, so that a script's log tells who spoke.
 void say(const QString& text)
 {
-    platform::writeStandardError(text.toLocal8Bit() + '\n');
+    platform::writeStandardError(QByteArray(ProgramName) + ": " + text.toLocal8Bit() + '\n');
+}
+
+// A path as --list writes it: its bytes as the system has them, a tab, a line break and a backslash escaped
+// unless records end with a zero byte.
+QByteArray listedPath(const QString& path, bool nullSeparated)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    if (nullSeparated)
+        return bytes;
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\\')
+            out += "\\\\";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// Writes all of `bytes` to standard output; false, with errno set, when the system refused any of it.
+bool writeStandardOutput(const QByteArray& bytes)
+{
+    return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size())
+        && std::fflush(stdout) == 0;
 }
 
 // Decoders' own warnings name no file, or a made-up one; the failures that matter are reported per file.
@@ -67,7 +105,7 @@ int main(int argc, char** argv)
     try {
         versioninfo::establishIdentity(QCoreApplication::applicationFilePath());
     } catch (const std::exception& error) {
-        say(QString::fromUtf8(error.what()));
+        say(QString::fromUtf8(error.what()).replace(u'\n', u' '));
         return 1;
     }
     QCoreApplication::setApplicationName(versioninfo::AppProduct());
@@ -80,29 +118,34 @@ int main(int argc, char** argv)
         std::fputs(line.help.toLocal8Bit().constData(), stdout);
         return 0;
     case CommandLine::Action::ShowVersion:
-        std::printf("%s %s\n", qPrintable(versioninfo::AppProduct()), qPrintable(versioninfo::AppVersion()));
+        std::printf(
+            "%s (%s) %s\n", ProgramName, qPrintable(versioninfo::AppProduct()), qPrintable(versioninfo::AppVersion()));
         return 0;
     case CommandLine::Action::UsageError:
         say(line.error);
-        platform::writeStandardError(line.help.toLocal8Bit());
+        platform::writeStandardError(QByteArray("Try '") + ProgramName + " --help' for more information.\n");
         return 2;
     case CommandLine::Action::WritePage:
+    case CommandLine::Action::ListRows:
         break;
     }
     const page::TGallerySettings& settings = line.settings;
+    int status = 0;
 
     // Folders as Add Folder scans them, files as Add File takes them; absolute, so that addresses come out
     // as the window's would.
-    const bool terminal = platform::standardErrorIsTerminal();
+    const bool terminal = platform::standardErrorIsTerminal() && !line.quiet;
     bool progressShown = false; // a count stands on the terminal's last line
     imagelist::ImageRowsModel rows;
     imagelist::AddHooks hooks;
-    hooks.failed = [&progressShown](const QString& path, const QString& error) {
-        if (progressShown)
-            platform::writeStandardError("\n");
-        progressShown = false;
-        say(QStringLiteral("Filename: %1\n\n%2").arg(printable(path), printable(error)));
-    };
+    if (!line.quiet) {
+        hooks.failed = [&progressShown](const QString& path, const QString& error) {
+            if (progressShown)
+                platform::writeStandardError("\n");
+            progressShown = false;
+            say(QStringLiteral("%1: %2").arg(printable(path), printable(error)));
+        };
+    }
     if (terminal) {
         hooks.progress = [&progressShown](qsizetype done, qsizetype total) {
             platform::writeStandardError(QStringLiteral("\rLoading Files... %1 / %2%3")
@@ -118,6 +161,12 @@ int main(int argc, char** argv)
     std::optional<platform::StandardErrorSilencer> silenced(std::in_place);
     for (const QString& argument : line.paths) {
         const QString path = platform::absolutePath(argument);
+        // Not an image at all: left out and reported, and the run fails at its end, as cp and tar do.
+        if (const auto error = platform::accessError(path)) {
+            say(QStringLiteral("cannot access '%1': %2").arg(printable(argument), error->systemMessage()));
+            status = 1;
+            continue;
+        }
         QStringList paths;
         if (QFileInfo(path).isDir())
             undecodableNames += imagelist::ScanFolder(path, paths).undecodableNames;
@@ -126,21 +175,48 @@ int main(int argc, char** argv)
         imagelist::addImages(rows, paths, hooks);
     }
     silenced.reset();
-    if (undecodableNames > 0)
+    if (undecodableNames > 0 && !line.quiet)
         say(imagelist::undecodableNamesMessage(undecodableNames));
+
+    if (line.action == CommandLine::Action::ListRows) {
+        QByteArray listing;
+        for (const imagelist::ImageRow& row : rows.rows()) {
+            listing += listedPath(row.path, line.nullSeparated) + '\t';
+            if (row.width >= 0)
+                listing += QByteArray::number(row.width);
+            listing += '\t';
+            if (row.height >= 0)
+                listing += QByteArray::number(row.height);
+            listing += line.nullSeparated ? '\0' : '\n';
+        }
+        if (!writeStandardOutput(listing)) {
+            say(QStringLiteral("write error: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            return 1;
+        }
+        return status;
+    }
 
     const QStringList images = rows.paths();
     if (images.isEmpty()) {
         say(QString::fromLatin1(page::NoImageText));
         return 1;
     }
-    if (page::ContainsTiff(images))
+    if (page::ContainsTiff(images) && !line.quiet)
         say(QString::fromLatin1(page::TiffWarningText));
 
+    const QString cdn = QString::fromLatin1(versioninfo::CdnHost);
+    if (line.output == u"-") {
+        // Addresses as for a page in the current folder, where a script is most likely to put it.
+        const QString pagePath = platform::absolutePath(QStringLiteral("index.html"));
+        if (!writeStandardOutput(page::buildGalleryPageBytes(images, settings, pagePath, cdn))) {
+            say(QStringLiteral("write error: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            return 1;
+        }
+        return status;
+    }
     const QString pagePath = platform::absolutePath(line.output);
     try {
-        page::writeGalleryPage(pagePath,
-            page::buildGalleryPageBytes(images, settings, pagePath, QString::fromLatin1(versioninfo::CdnHost)));
+        page::writeGalleryPage(pagePath, page::buildGalleryPageBytes(images, settings, pagePath, cdn));
     } catch (const std::exception& error) {
         say(printable(QString::fromUtf8(error.what())));
         return 1;
@@ -152,5 +228,5 @@ int main(int argc, char** argv)
             say(QString::fromUtf8(error.what()));
         }
     }
-    return 0;
+    return status;
 }

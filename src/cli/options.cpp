@@ -12,7 +12,7 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& defaul
                                                     "folder trees, as the Mirevo window does."));
     const QCommandLineOption help({ "h", "help" }, "Show this help.");
     const QCommandLineOption version({ "v", "version" }, "Show the program's version.");
-    const QCommandLineOption output({ "o", "output" }, "The page file to write.", "file");
+    const QCommandLineOption output({ "o", "output" }, "The page file to write; - for standard output.", "file");
     const QCommandLineOption height("height", "CSS height of every thumbnail.", "css", defaults.ThumbnailHeight);
     const QCommandLineOption width("width", "CSS width of every thumbnail.", "css", defaults.ThumbnailWidth);
     const QCommandLineOption columns(
@@ -26,12 +26,21 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& defaul
     const QCommandLineOption link(
         "link", "What a click on a thumbnail does: none, same-tab, new-tab or popup.", "mode", QStringLiteral("popup"));
     const QCommandLineOption open("open", "Open the written page in the browser.");
-    parser.addOptions(
-        { help, version, output, height, width, columns, background, border, margin, header, footer, link, open });
+    const QCommandLineOption quiet({ "q", "quiet" }, "Say nothing of images that cannot be read, and no warnings.");
+    const QCommandLineOption list("list",
+        "Write no page: list the images, one line each: path, tab, width, tab, height (empty when the image "
+        "cannot be read). Tabs, line breaks and backslashes in a path are written as \\t, \\n and \\\\.");
+    const QCommandLineOption null({ "z", "null" }, "With --list, end each image with a zero byte and escape nothing.");
+    parser.addOptions({ help, version, output, height, width, columns, background, border, margin, header, footer, link,
+        open, quiet, list, null });
     parser.addPositionalArgument("paths", "Image files, and folders whose trees are scanned.", "PATH...");
 
     CommandLine line;
-    line.help = parser.helpText();
+    // The parser would name the program by the path it was started with.
+    const QString parserHelp = parser.helpText();
+    line.help = QStringLiteral("Usage: mirevo-page --output FILE [options] PATH...\n"
+                               "  or:  mirevo-page --list [--null] PATH...")
+        + parserHelp.mid(parserHelp.indexOf(u'\n'));
     const auto fail = [&line](const QString& error) {
         line.action = CommandLine::Action::UsageError;
         line.error = error;
@@ -47,8 +56,15 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& defaul
         line.action = CommandLine::Action::ShowVersion;
         return line;
     }
-    if (!parser.isSet(output))
+    const bool listing = parser.isSet(list);
+    if (listing && parser.isSet(output))
+        return fail(QStringLiteral("--list writes no page; leave out --output."));
+    if (!listing && !parser.isSet(output))
         return fail(QStringLiteral("No --output file given."));
+    if (parser.isSet(null) && !listing)
+        return fail(QStringLiteral("--null goes with --list."));
+    if (parser.isSet(open) && (listing || parser.value(output) == u"-"))
+        return fail(QStringLiteral("--open needs a page file to open."));
     if (parser.positionalArguments().isEmpty())
         return fail(QStringLiteral("No image file or folder given."));
 
@@ -76,10 +92,12 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& defaul
     else
         return fail(QStringLiteral("--link takes none, same-tab, new-tab or popup."));
 
-    line.action = CommandLine::Action::WritePage;
+    line.action = listing ? CommandLine::Action::ListRows : CommandLine::Action::WritePage;
     line.output = parser.value(output);
     line.paths = parser.positionalArguments();
     line.open = parser.isSet(open);
+    line.quiet = parser.isSet(quiet);
+    line.nullSeparated = parser.isSet(null);
     return line;
 }
 

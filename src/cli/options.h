@@ -8,12 +8,14 @@ namespace mirevo::cli {
 
 // What one run of mirevo-page is asked to do.
 struct CommandLine {
-    enum class Action { WritePage, ShowHelp, ShowVersion, UsageError };
+    enum class Action { WritePage, ListRows, ShowHelp, ShowVersion, UsageError };
     Action action = Action::UsageError;
-    QString output;
+    QString output; // "-": standard output
     QStringList paths;
     page::TGallerySettings settings;
     bool open = false;
+    bool quiet = false; // no line for each image that cannot be read, no warnings
+    bool nullSeparated = false; // with ListRows: records end with a zero byte, nothing escaped
     QString error; // with UsageError: what is wrong, in one line
     QString help; // the usage text
 };

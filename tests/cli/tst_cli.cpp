@@ -26,10 +26,13 @@ struct Run {
     QString err;
 };
 
-Run run(const QStringList& arguments, const QString& workingDirectory = {}, std::function<void()> childSetup = {})
+Run run(const QStringList& arguments, const QString& workingDirectory = {}, std::function<void()> childSetup = {},
+    const QString& standardOutputFile = {})
 {
     QProcess process;
     process.setWorkingDirectory(workingDirectory);
+    if (!standardOutputFile.isEmpty())
+        process.setStandardOutputFile(standardOutputFile);
     if (childSetup)
         process.setChildProcessModifier(childSetup);
     process.start(QStringLiteral(MIREVO_PAGE), arguments);
@@ -141,6 +144,17 @@ private slots:
         QTest::newRow("no paths") << QStringList { "mirevo-page", "-o", "p.html" } << Action::UsageError
                                   << "No image file or folder given."
                                   << "";
+        QTest::newRow("list") << QStringList { "mirevo-page", "--list", "a.png" } << Action::ListRows << ""
+                              << "";
+        QTest::newRow("list with a page")
+            << base + QStringList { "--list" } << Action::UsageError << "--list writes no page; leave out --output."
+            << "";
+        QTest::newRow("null without list")
+            << base + QStringList { "--null" } << Action::UsageError << "--null goes with --list."
+            << "";
+        QTest::newRow("open a page on standard output") << QStringList { "mirevo-page", "-o", "-", "--open", "a.png" }
+                                                        << Action::UsageError << "--open needs a page file to open."
+                                                        << "";
     }
 
     void optionsAreRead()
@@ -154,6 +168,8 @@ private slots:
         QCOMPARE(line.action, action);
         QCOMPARE(line.error, error);
         QVERIFY(line.help.contains(QStringLiteral("--output")));
+        if (action == cli::CommandLine::Action::ListRows)
+            QCOMPARE(line.paths, QStringList { "a.png" });
         if (action != cli::CommandLine::Action::WritePage)
             return;
         QCOMPARE(line.output, QStringLiteral("p.html"));
@@ -270,9 +286,13 @@ private slots:
             arguments = QStringList { "--output", path("failed.html") } + arguments;
         const Run r = run(arguments);
         QCOMPARE(r.status, status);
-        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY2(r.err.startsWith(QStringLiteral("mirevo-page: ") + message), qPrintable(r.err));
+        // One line naming the problem, and for a usage error one line on where to learn more.
+        QCOMPARE(r.err.count(u'\n'), status == 2 ? 2 : 1);
         if (status == 2)
-            QVERIFY2(r.err.contains(QStringLiteral("--output")), qPrintable(r.err)); // the usage text
+            QVERIFY2(r.err.endsWith(QStringLiteral("\nTry 'mirevo-page --help' for more information.\n")),
+                qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
         QVERIFY(!QFile::exists(path("failed.html")));
     }
 
@@ -287,7 +307,8 @@ private slots:
         const QString page = path(QStringLiteral("broken.html"));
         const Run r = run({ "--output", page, broken, tiffA, tiffB });
         QCOMPARE(r.status, 0);
-        QVERIFY2(r.err.startsWith(QStringLiteral("Filename: %1\n\n").arg(broken)), qPrintable(r.err));
+        QVERIFY2(r.err.startsWith(QStringLiteral("mirevo-page: %1: ").arg(broken)), qPrintable(r.err));
+        QCOMPARE(r.err.count(u'\n'), 2); // the image, then the TIFF warning
         QCOMPARE(r.err.count(QStringLiteral("no longer support displaying TIFF")), 1);
         QVERIFY(read(page).contains("broken.png"));
     }
@@ -314,7 +335,7 @@ private slots:
         }
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
-            QStringLiteral("Filename: %1\n\nPermission denied\n").arg(locked));
+            QStringLiteral("mirevo-page: %1: Permission denied\n").arg(locked));
         QCOMPARE(process.exitCode(), 0);
         QVERIFY(read(page).contains("locked.png"));
     }
@@ -349,8 +370,8 @@ private slots:
         const Run r = run({ "--output", path(QStringLiteral("hostile.html")), hostile, path(QStringLiteral("odd")) });
         QCOMPARE(r.status, 0);
         QCOMPARE(r.err,
-            QStringLiteral("Filename: %1\n\nThe image data is damaged or incomplete\n"
-                           "1 file name is not valid text and was left out.\n")
+            QStringLiteral("mirevo-page: %1: The image data is damaged or incomplete\n"
+                           "mirevo-page: 1 file name is not valid text and was left out.\n")
                 .arg(path(QStringLiteral("x\\e[2J\\e]0;TITLE\\x07.png"))));
     }
 
@@ -374,12 +395,126 @@ private slots:
         QCOMPARE(QDir(m_dir.path()).entryList({ "old.html*" }), QStringList { "old.html" });
     }
 
+    // Whole runs of the program: what it writes, what it says, and how it ends.
+    void runs_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // "PAGE" stands for the page's path
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("said"); // the lines on standard error, each as it begins
+        QTest::addColumn<bool>("written");
+        const QString broken = path(QStringLiteral("unreadable.png"));
+        const QString missing = path(QStringLiteral("nonexistent"));
+        const QString fileAsFolder = m_loose + QStringLiteral("/x.png");
+        QTest::newRow("a missing path among good ones")
+            << QStringList { "-o", "PAGE", missing, m_loose } << 1
+            << QStringList { "mirevo-page: cannot access '" + missing + "': No such file or directory" } << true;
+        QTest::newRow("only paths that cannot be reached")
+            << QStringList { "-o", "PAGE", missing, fileAsFolder } << 1
+            << QStringList { "mirevo-page: cannot access '" + missing + "': No such file or directory",
+                   "mirevo-page: cannot access '" + fileAsFolder + "': Not a directory",
+                   "mirevo-page: No image added!" }
+            << false;
+        QTest::newRow("an unreadable image stays on the page")
+            << QStringList { "-o", "PAGE", broken, m_loose } << 0 << QStringList { "mirevo-page: " + broken + ": " }
+            << true;
+        QTest::newRow("quiet") << QStringList { "--quiet", "-o", "PAGE", broken, m_loose } << 0 << QStringList {}
+                               << true;
+        QTest::newRow("quiet still says what fails the run")
+            << QStringList { "-q", "-o", "PAGE", missing, broken, m_loose } << 1
+            << QStringList { "mirevo-page: cannot access '" + missing + "': " } << true;
+        QTest::newRow("a bad option") << QStringList { "--colour", "red", "-o", "PAGE", m_loose } << 2
+                                      << QStringList { "mirevo-page: Unknown option 'colour'.",
+                                             "Try 'mirevo-page --help' for more information." }
+                                      << false;
+        QTest::newRow("a bad value") << QStringList { "--columns", "many", "-o", "PAGE", m_loose } << 2
+                                     << QStringList { "mirevo-page: --columns takes a whole number.",
+                                            "Try 'mirevo-page --help' for more information." }
+                                     << false;
+    }
+
+    void runs()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QStringList, said);
+        QFETCH(bool, written);
+        QVERIFY(test::writeFile(path(QStringLiteral("unreadable.png")), "not an image"));
+        const QString page = path(QStringLiteral("run.html"));
+        QFile::remove(page);
+        arguments.replaceInStrings(QRegularExpression(QStringLiteral("^PAGE$")), page);
+        const Run r = run(arguments);
+        QCOMPARE(r.status, status);
+        QStringList lines = r.err.split(u'\n');
+        QCOMPARE(lines.takeLast(), QString()); // every line ends
+        QCOMPARE(lines.size(), said.size());
+        for (qsizetype i = 0; i < said.size(); ++i)
+            QVERIFY2(lines[i].startsWith(said[i]), qPrintable(lines[i]));
+        QCOMPARE(QFile::exists(page), written);
+        if (written) {
+            QVERIFY(read(page).contains("loose.picture"));
+            QVERIFY(!read(page).contains("nonexistent"));
+        }
+        QVERIFY(r.out.isEmpty());
+    }
+
+    void thePageOnStandardOutput()
+    {
+        // The same bytes as a page written into the current folder.
+        const Run file = run({ "-o", "here.html", "tree", "loose.picture" }, m_dir.path());
+        QCOMPARE(file.status, 0);
+        QProcess process;
+        process.setWorkingDirectory(m_dir.path());
+        process.start(QStringLiteral(MIREVO_PAGE), { "-o", "-", "tree", "loose.picture" });
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        const QByteArray out = process.readAllStandardOutput();
+        QCOMPARE(out, read(path(QStringLiteral("here.html"))));
+        QVERIFY(out.contains("<a href=\"tree/b.png\""));
+        QVERIFY(!QFile::exists(path(QStringLiteral("-"))));
+        // A standard output that cannot take the page fails the run.
+        const Run full = run({ "-o", "-", m_loose }, {}, {}, QStringLiteral("/dev/full"));
+        QCOMPARE(full.status, 1);
+        QCOMPARE(full.err, QStringLiteral("mirevo-page: write error: No space left on device\n"));
+    }
+
+    void listing_data()
+    {
+        QTest::addColumn<bool>("nullSeparated");
+        QTest::newRow("lines") << false;
+        QTest::newRow("zero bytes") << true;
+    }
+
+    void listing()
+    {
+        QFETCH(bool, nullSeparated);
+        QTemporaryDir dir;
+        const QString tab = dir.filePath(QStringLiteral("a\tb.png"));
+        const QString lineBreak = dir.filePath(QStringLiteral("c\nd\\e.png"));
+        const QString unreadable = dir.filePath(QStringLiteral("f.png"));
+        QVERIFY(test::writeFile(tab, test::qtImage({ 5, 3 }, "png")));
+        QVERIFY(test::writeFile(lineBreak, test::qtImage({ 2, 7 }, "png")));
+        QVERIFY(test::writeFile(unreadable, "not an image"));
+        QStringList arguments { "--list", "--quiet", lineBreak, tab, unreadable };
+        if (nullSeparated)
+            arguments.insert(1, QStringLiteral("--null"));
+        QProcess process;
+        process.start(QStringLiteral(MIREVO_PAGE), arguments);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(process.readAllStandardError(), QByteArray());
+        const QByteArray folder = QFile::encodeName(dir.path());
+        const QByteArray expected = nullSeparated
+            ? folder + "/c\nd\\e.png\t2\t7" + '\0' + folder + "/a\tb.png\t5\t3" + '\0' + folder + "/f.png\t\t" + '\0'
+            : folder + "/c\\nd\\\\e.png\t2\t7\n" + folder + "/a\\tb.png\t5\t3\n" + folder + "/f.png\t\t\n";
+        QCOMPARE(process.readAllStandardOutput(), expected);
+    }
+
     void versionAndHelp()
     {
         const Run version = run({ "--version" });
         QCOMPARE(version.status, 0);
-        QCOMPARE(
-            version.out.trimmed(), QStringLiteral("Mirevo %1").arg(QLatin1String(versioninfo::BuildVersionMajorMinor)));
+        QCOMPARE(version.out,
+            QStringLiteral("mirevo-page (Mirevo) %1\n").arg(QLatin1String(versioninfo::BuildVersionMajorMinor)));
         const Run help = run({ "--help" });
         QCOMPARE(help.status, 0);
         for (const char* option : { "--output", "--height", "--width", "--columns", "--background", "--border",

@@ -13,7 +13,9 @@ for f in \
     share/applications/example.zelmora.Mirevo.desktop \
     share/metainfo/example.zelmora.Mirevo.metainfo.xml \
     share/icons/hicolor/scalable/apps/example.zelmora.Mirevo.svg \
-    share/mirevo/license.txt; do
+    share/mirevo/license.txt \
+    share/man/man1/mirevo.1 \
+    share/man/man1/mirevo-page.1; do
     if [[ ! -f "$prefix/$f" ]]; then
         echo "missing: $f"
         status=1
@@ -32,6 +34,15 @@ grep -q 'example.zelmora.Mirevo.desktop' "$prefix/share/metainfo/example.zelmora
     echo "metainfo does not launch the installed desktop file"
     status=1
 }
+# Manual pages that man reads without a warning.
+for page in mirevo mirevo-page; do
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$prefix/share/man/man1/$page.1" 2>&1 >/dev/null)
+    if [[ -n $warnings ]]; then
+        echo "$page.1: $warnings"
+        status=1
+    fi
+    lexgrog "$prefix/share/man/man1/$page.1" >/dev/null || { echo "$page.1 has no NAME section"; status=1; }
+done
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$prefix/share/applications/example.zelmora.Mirevo.desktop" || status=1
 fi
