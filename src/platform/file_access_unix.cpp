@@ -8,7 +8,7 @@ namespace mirevo::platform {
 
 std::optional<OSError> accessError(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (::stat(QFile::encodeName(path).constData(), &info) == 0)
         return std::nullopt;
     return OSError::fromErrno(errno);
