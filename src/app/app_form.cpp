@@ -1,5 +1,6 @@
 #include "app_form.h"
 
+#include "about/about_box.h"
 #include "error_report.h"
 #include "feedback_form.h"
 #include "image_list_view.h"
@@ -77,6 +78,7 @@ TAppForm::TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QSt
     , m_dialogs(dialogs)
     , m_shell(shell)
     , m_rows(new imagelist::ImageRowsModel(this))
+    , m_exePath(exePath)
     , m_site(std::move(site))
     , m_checkEnvironment(std::move(updateCheck))
 {
@@ -156,6 +158,7 @@ void TAppForm::createActions()
     connect(Help1, &QAction::triggered, this, guarded([this] { Help1Execute(); }));
     connect(UpdateNotifications1, &QAction::triggered, this, guarded([this] { UpdateNotifications1Execute(); }));
     connect(SendFeedback1, &QAction::triggered, this, guarded([this] { SendFeedback1Execute(); }));
+    connect(About1, &QAction::triggered, this, guarded([this] { About1Execute(); }));
 }
 
 void TAppForm::createMenus()
@@ -796,6 +799,13 @@ void TAppForm::SendFeedback1Execute()
     auto* form = new TFeedbackForm(m_dialogs, m_site, this);
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->exec();
+}
+
+void TAppForm::About1Execute()
+{
+    auto* box = new about::TAboutBox(m_dialogs, m_shell, m_exePath, QString::fromUtf8(versioninfo::SiteHost), this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->exec();
 }
 
 void TAppForm::UpdateNotifications1Execute()

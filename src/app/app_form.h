@@ -84,6 +84,7 @@ public slots:
     void TimerCheckerTimer();
     void UpdateNotifications1Execute();
     void SendFeedback1Execute();
+    void About1Execute();
 
     // The menu bar and the tool bar are fixed: no menu offers to hide them.
     QMenu* createPopupMenu() override { return nullptr; }
@@ -131,6 +132,7 @@ private:
     bool m_adding = false;
     bool m_closeRequested = false; // while adding: the program ends once the add is over
     std::deque<std::function<void()>> m_waitingAdds;
+    QString m_exePath;
     online::Site m_site;
     std::optional<online::CheckEnvironment> m_checkEnvironment;
     // Shared only so that its deleter is bound where it is made: a build without the check has no such class.
