@@ -2,6 +2,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/shell.h"
+#include "platform/window_drag.h"
 #include "versioninfo/identity.h"
 
 #include <QApplication>
@@ -435,22 +436,12 @@ bool TAboutBox::eventFilter(QObject* watched, QEvent* event)
 
 void TAboutBox::FormMouseDown(QMouseEvent* event)
 {
-    if (event->button() == Qt::RightButton)
-        return;
-    const QPoint at = event->globalPosition().toPoint();
-    dragging = true;
-    dx = at.x();
-    dy = at.y();
+    platform::pressSurface(*event, dragging, dx, dy);
 }
 
 void TAboutBox::FormMouseMove(QMouseEvent* event)
 {
-    if (!dragging)
-        return;
-    const QPoint at = event->globalPosition().toPoint();
-    move(x() + at.x() - dx, y() + at.y() - dy);
-    dx = at.x();
-    dy = at.y();
+    platform::moveWithSurface(*this, *event, dragging, dx, dy);
 }
 
 void TAboutBox::FormMouseUp()

@@ -1,6 +1,7 @@
 #include "new_version.h"
 
 #include "platform/shell.h"
+#include "platform/window_drag.h"
 #include "versioninfo/identity.h"
 
 #include <QApplication>
@@ -245,22 +246,12 @@ bool TNewVer::eventFilter(QObject* watched, QEvent* event)
 
 void TNewVer::FormMouseDown(QMouseEvent* event)
 {
-    if (event->button() == Qt::RightButton)
-        return;
-    const QPoint at = event->globalPosition().toPoint();
-    dragging = true;
-    dx = at.x();
-    dy = at.y();
+    platform::pressSurface(*event, dragging, dx, dy);
 }
 
 void TNewVer::FormMouseMove(QMouseEvent* event)
 {
-    if (!dragging)
-        return;
-    const QPoint at = event->globalPosition().toPoint();
-    move(x() + at.x() - dx, y() + at.y() - dy);
-    dx = at.x();
-    dy = at.y();
+    platform::moveWithSurface(*this, *event, dragging, dx, dy);
 }
 
 void TNewVer::FormMouseUp()
