@@ -13,6 +13,7 @@
 #include "page/product_slug.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
+#include "platform/pixel_font.h"
 #include "platform/shell.h"
 #include "platform/startup.h"
 #include "platform/window_caption.h"
@@ -58,13 +59,6 @@ namespace mirevo::app {
 
 namespace {
 
-QFont pixelFont(const QString& family, int pixelSize)
-{
-    QFont font(family);
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
 QIcon picture(const QString& name)
 {
     return QIcon(QStringLiteral(":/icons/%1.svg").arg(name));
@@ -85,7 +79,7 @@ TAppForm::TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QSt
     initArtwork();
     setObjectName(QStringLiteral("AppForm"));
     setWindowIcon(QIcon(QStringLiteral(":/app-icon.svg")));
-    setFont(pixelFont(QStringLiteral("Tahoma"), 11));
+    setFont(platform::pixelFont(QStringLiteral("Tahoma"), 11));
     resize(649, 621);
 
     createActions();
@@ -165,7 +159,7 @@ void TAppForm::createMenus()
 {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("ActionMainMenuBar1"));
-    bar->setFont(pixelFont(QStringLiteral("Segoe UI"), 12));
+    bar->setFont(platform::pixelFont(QStringLiteral("Segoe UI"), 12));
     bar->setFixedHeight(25);
 
     QMenu* file = bar->addMenu(tr("F&ile"));
@@ -272,7 +266,7 @@ void TAppForm::createCentralArea()
     ListView1 = new ImageListView(central);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setModel(m_rows);
-    ListView1->setFont(pixelFont(QStringLiteral("Tahoma"), 19));
+    ListView1->setFont(platform::pixelFont(QStringLiteral("Tahoma"), 19));
     ListView1->setShowGrid(true);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -2,6 +2,7 @@
 
 #include "online/feedback.h"
 #include "platform/dialogs.h"
+#include "platform/pixel_font.h"
 #include "versioninfo/identity.h"
 
 #include <QApplication>
@@ -28,14 +29,6 @@
 namespace mirevo::app {
 
 namespace {
-
-QFont pixelFont(int pixelSize, bool bold = false)
-{
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
 
 // A picture drawn from its SVG at the screen's own scale whenever it is painted, so it is sharp at any DPI.
 class Picture : public QWidget {
@@ -107,7 +100,7 @@ TFeedbackForm::TFeedbackForm(platform::Dialogs& dialogs, online::Site site, QWid
 {
     setObjectName(QStringLiteral("FeedbackForm"));
     setFixedSize(525, 326);
-    setFont(pixelFont(11));
+    setFont(platform::pixelFont(QStringLiteral("Tahoma"), 11));
 
     Panel4 = new ChoicePanel(QStringLiteral("Panel4"), tr("I like it!"), QStringLiteral(":/icons/smile.svg"), this);
     Panel5 = new ChoicePanel(QStringLiteral("Panel5"), tr("I dislike it!"), QStringLiteral(":/icons/sad.svg"), this);
@@ -123,10 +116,10 @@ TFeedbackForm::TFeedbackForm(platform::Dialogs& dialogs, online::Site site, QWid
 
     Label1 = new QLabel(tr("We would really appreciate your feedback."), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFont(pixelFont(16));
+    Label1->setFont(platform::pixelFont(QStringLiteral("Tahoma"), 16));
     Label2 = new QLabel(tr("What did you like or dislike?"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setFont(pixelFont(13, true));
+    Label2->setFont(platform::pixelFont(QStringLiteral("Tahoma"), 13, true));
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));

@@ -1,5 +1,6 @@
 #include "new_version.h"
 
+#include "platform/pixel_font.h"
 #include "platform/shell.h"
 #include "platform/window_drag.h"
 #include "versioninfo/identity.h"
@@ -18,13 +19,6 @@
 namespace mirevo::app {
 
 namespace {
-
-QFont pixelFont(int pixelSize)
-{
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixelSize);
-    return font;
-}
 
 QTimer* timer(QObject* parent, const char* name, int intervalMs)
 {
@@ -49,7 +43,7 @@ TNewVer::TNewVer(const QString& announcedVersion, const QUrl& address, platform:
     // A notice left open must not keep the program alive once its main window has closed.
     setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(320, 68);
-    setFont(pixelFont(11));
+    setFont(platform::pixelFont(QStringLiteral("Tahoma"), 11));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
 
@@ -69,15 +63,14 @@ TNewVer::TNewVer(const QString& announcedVersion, const QUrl& address, platform:
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Label1 = new QLabel(Panel2);
     Label1->setObjectName(QStringLiteral("Label1"));
-    QFont bold = pixelFont(13);
-    bold.setBold(true);
+    const QFont bold = platform::pixelFont(QStringLiteral("Tahoma"), 13, true);
     Label1->setFont(bold);
     Label1->setAlignment(Qt::AlignCenter);
     Label2 = new QLabel(Panel2);
     Label2->setObjectName(QStringLiteral("Label2"));
     // The version comes from the network: never markup.
     Label2->setTextFormat(Qt::PlainText);
-    QFont underlined = pixelFont(13);
+    QFont underlined = platform::pixelFont(QStringLiteral("Tahoma"), 13);
     underlined.setUnderline(true);
     Label2->setFont(underlined);
     Label2->setAlignment(Qt::AlignCenter);
