@@ -229,4 +229,29 @@ QByteArray pngHeaderOnly(QSize size)
     return b;
 }
 
+QByteArray jpegWithOrientation(QSize size, int orientation)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    for (int y = 0; y < size.height() / 2; ++y) {
+        for (int x = 0; x < size.width() / 2; ++x)
+            image.setPixel(x, y, qRgb(255, 0, 0));
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "jpg", 95);
+    // APP1 "Exif": a little-endian TIFF header and one directory with the orientation tag alone.
+    QByteArray exif("Exif\0\0", 6);
+    exif.append(QByteArray("II*\0\x08\0\0\0", 8));
+    exif.append(QByteArray("\x01\0\x12\x01\x03\0\x01\0\0\0", 10));
+    exif.append(char(orientation));
+    exif.append(QByteArray("\0\0\0\0\0\0\0", 7));
+    QByteArray segment("\xff\xe1", 2);
+    segment.append(char((exif.size() + 2) >> 8));
+    segment.append(char((exif.size() + 2) & 0xff));
+    segment.append(exif);
+    return jpeg.insert(2, segment);
+}
+
 } // namespace mirevo::test

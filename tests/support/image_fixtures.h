@@ -19,6 +19,8 @@ QByteArray coreBmpImage(QSize size);
 QByteArray topDownBmpImage(QSize size);
 // A JPEG whose APP1 segments hold a large metadata block and a thumbnail JPEG of another size.
 QByteArray jpegWithThumbnail(QSize size, QSize thumbnail);
+// A JPEG stored `size` large whose EXIF says how to turn it (1 to 8), its top-left quarter red, the rest blue.
+QByteArray jpegWithOrientation(QSize size, int orientation);
 // A PNG header with correct checksums and no pixel data.
 QByteArray pngHeaderOnly(QSize size);
 

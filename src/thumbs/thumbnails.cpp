@@ -1,0 +1,173 @@
+#include "thumbnails.h"
+
+#include "platform/errors.h"
+#include "platform/file_write.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QRegularExpression>
+#include <QSet>
+#include <QThread>
+#include <QThreadPool>
+#include <mutex>
+#include <vector>
+
+namespace mirevo::thumbs {
+
+namespace {
+
+constexpr int JpegQuality = 85;
+
+bool hasTransparency(const QImage& image)
+{
+    if (!image.hasAlphaChannel())
+        return false;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            if (qAlpha(line[x]) != 255)
+                return true;
+        }
+    }
+    return false;
+}
+
+QSize fitted(QSize size, int box)
+{
+    if (size.width() <= box && size.height() <= box)
+        return size;
+    const QSize scaled = size.scaled(box, box, Qt::KeepAspectRatio);
+    return scaled.expandedTo(QSize(1, 1));
+}
+
+const QRegularExpression& thumbnailName()
+{
+    static const QRegularExpression pattern(QStringLiteral("\\A[0-9a-f]{32}\\.(jpg|png)\\z"));
+    return pattern;
+}
+
+} // namespace
+
+std::optional<Thumbnail> makeThumbnail(const QString& path, int box)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    // The size before turning: fitting a square box does not depend on the turn.
+    const QSize stored = reader.size();
+    if (stored.isValid())
+        reader.setScaledSize(fitted(stored, box));
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    if (image.width() > box || image.height() > box)
+        image = image.scaled(fitted(image.size(), box), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+
+    Thumbnail thumbnail;
+    thumbnail.size = image.size();
+    const bool transparent = hasTransparency(image);
+    thumbnail.extension = transparent ? QStringLiteral("png") : QStringLiteral("jpg");
+    QBuffer buffer(&thumbnail.bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, transparent ? "png" : "jpeg");
+    if (!transparent) {
+        writer.setQuality(JpegQuality);
+        image = image.convertToFormat(QImage::Format_RGB32);
+    }
+    if (!writer.write(image))
+        return std::nullopt;
+    return thumbnail;
+}
+
+QString thumbnailFolderFor(const QString& pagePath)
+{
+    const QFileInfo page(pagePath);
+    return page.dir().filePath(page.completeBaseName() + QStringLiteral("-thumbs"));
+}
+
+QString thumbnailKey(const QString& absolutePath, int box)
+{
+    const QFileInfo file(absolutePath);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(absolutePath.toUtf8());
+    hash.addData(QByteArray::number(file.size()) + '/' + QByteArray::number(file.lastModified().toMSecsSinceEpoch())
+        + '/' + QByteArray::number(box));
+    return QString::fromLatin1(hash.result().left(16).toHex());
+}
+
+MadeThumbnails makeThumbnails(const QStringList& images, const QString& folder, const MakeOptions& options)
+{
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
+        throw platform::Error(QStringLiteral("Cannot create the folder \"%1\".").arg(QDir::toNativeSeparators(folder)));
+    const qsizetype total = images.size();
+    std::vector<QString> names(static_cast<size_t>(total));
+    std::atomic<qsizetype> next = 0;
+    std::atomic<qsizetype> done = 0;
+    std::atomic<bool> failed = false;
+    std::mutex errorMutex;
+    QString error;
+    const QDir dir(folder);
+
+    const auto stopping = [&] { return failed.load() || (options.stop && options.stop->load()); };
+    // Each worker takes the next image in turn, so that every thread holds one decoded image at most.
+    const auto work = [&] {
+        for (qsizetype i = next++; i < total && !stopping(); i = next++) {
+            const QString key = thumbnailKey(images[i], options.box);
+            QString name;
+            for (const char* extension : { ".jpg", ".png" }) {
+                if (dir.exists(key + QLatin1String(extension)))
+                    name = key + QLatin1String(extension);
+            }
+            if (name.isEmpty()) {
+                if (const auto thumbnail = makeThumbnail(images[i], options.box)) {
+                    name = key + u'.' + thumbnail->extension;
+                    try {
+                        platform::writeWholeFile(dir.filePath(name), thumbnail->bytes);
+                    } catch (const std::exception& e) {
+                        std::lock_guard lock(errorMutex);
+                        if (!failed.exchange(true))
+                            error = QString::fromUtf8(e.what());
+                        return;
+                    }
+                }
+            }
+            names[size_t(i)] = name;
+            ++done;
+        }
+    };
+
+    QThreadPool pool;
+    const int threads = options.threads > 0 ? options.threads : QThread::idealThreadCount();
+    pool.setMaxThreadCount(threads);
+    for (int t = 0; t < threads; ++t)
+        pool.start(work);
+    while (!pool.waitForDone(50)) {
+        if (options.progress)
+            options.progress(done.load(), total);
+    }
+    if (failed)
+        throw platform::Error(error);
+    if (options.progress)
+        options.progress(done.load(), total);
+    MadeThumbnails made;
+    made.names = QStringList(names.begin(), names.end());
+    made.stopped = done.load() < total;
+    return made;
+}
+
+void removeStaleThumbnails(const QString& folder, const QStringList& kept)
+{
+    const QSet<QString> keep(kept.begin(), kept.end());
+    QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        if (thumbnailName().match(name).hasMatch() && !keep.contains(name))
+            dir.remove(name);
+    }
+}
+
+} // namespace mirevo::thumbs

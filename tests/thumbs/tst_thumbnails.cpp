@@ -1,0 +1,210 @@
+#include "platform/errors.h"
+#include "support/files.h"
+#include "support/image_fixtures.h"
+#include "thumbs/thumbnails.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace mirevo;
+using thumbs::Thumbnail;
+
+namespace {
+
+QImage decoded(const Thumbnail& thumbnail)
+{
+    return QImage::fromData(thumbnail.bytes);
+}
+
+bool reddish(QRgb c)
+{
+    return qRed(c) > 180 && qBlue(c) < 90;
+}
+
+} // namespace
+
+class TestThumbnails : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        if (!test::writeFile(path, bytes))
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+private slots:
+    void sizesAndTurns_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size"); // of the thumbnail; empty when there is none
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("redCorner"); // where the stored top-left quarter ends up: "tl", "tr", "bl", "br"
+        QTest::newRow("landscape") << "l.jpg" << test::jpegWithOrientation({ 800, 600 }, 1) << QSize(256, 192) << "jpg"
+                                   << "tl";
+        QTest::newRow("portrait") << "p.jpg" << test::jpegWithOrientation({ 600, 800 }, 1) << QSize(192, 256) << "jpg"
+                                  << "tl";
+        QTest::newRow("turned half round (3)")
+            << "o3.jpg" << test::jpegWithOrientation({ 800, 600 }, 3) << QSize(256, 192) << "jpg"
+            << "br";
+        QTest::newRow("turned right (6)")
+            << "o6.jpg" << test::jpegWithOrientation({ 800, 600 }, 6) << QSize(192, 256) << "jpg"
+            << "tr";
+        QTest::newRow("turned left (8)") << "o8.jpg" << test::jpegWithOrientation({ 800, 600 }, 8) << QSize(192, 256)
+                                         << "jpg"
+                                         << "bl";
+        QTest::newRow("smaller than the box, never enlarged")
+            << "s.jpg" << test::jpegWithOrientation({ 100, 40 }, 1) << QSize(100, 40) << "jpg"
+            << "tl";
+        QTest::newRow("PNG with transparency")
+            << "a.png" << test::qtImage({ 600, 300 }, "png", -1, true) << QSize(256, 128) << "png"
+            << "";
+        QTest::newRow("PNG with an alpha channel, all opaque")
+            << "o.png" << test::qtImage({ 300, 600 }, "png") << QSize(128, 256) << "jpg"
+            << "";
+        QTest::newRow("animated GIF: its first frame")
+            << "g.gif" << test::gifImage({ 512, 512 }, 3) << QSize(256, 256) << "jpg"
+            << "";
+        QTest::newRow("TIFF") << "t.tif" << test::qtImage({ 1024, 512 }, "tif") << QSize(256, 128) << "jpg"
+                              << "";
+        QTest::newRow("broken file") << "b.jpg" << QByteArray("\xff\xd8 not really") << QSize() << ""
+                                     << "";
+    }
+
+    void sizesAndTurns()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        QFETCH(QString, extension);
+        QFETCH(QString, redCorner);
+        const auto thumbnail = thumbs::makeThumbnail(write(name, bytes));
+        QCOMPARE(thumbnail.has_value(), size.isValid());
+        if (!thumbnail)
+            return;
+        QCOMPARE(thumbnail->size, size);
+        QCOMPARE(thumbnail->extension, extension);
+        const QImage image = decoded(*thumbnail);
+        QCOMPARE(image.size(), size);
+        // The thumbnail carries no EXIF of its own: what it shows is already upright.
+        QVERIFY(!thumbnail->bytes.contains("Exif"));
+        if (extension == u"png")
+            QVERIFY(image.hasAlphaChannel());
+        if (redCorner.isEmpty())
+            return;
+        const int w = image.width() - 1;
+        const int h = image.height() - 1;
+        const QMap<QString, QPoint> corners { { "tl", { 2, 2 } }, { "tr", { w - 2, 2 } }, { "bl", { 2, h - 2 } },
+            { "br", { w - 2, h - 2 } } };
+        for (auto it = corners.cbegin(); it != corners.cend(); ++it)
+            QVERIFY2(reddish(image.pixel(it.value())) == (it.key() == redCorner), qPrintable(it.key()));
+    }
+
+    void aSecondRunMakesOnlyWhatChanged()
+    {
+        QTemporaryDir out;
+        const QString folder = out.filePath(QStringLiteral("gallery-thumbs"));
+        const QString a = write(QStringLiteral("run-a.jpg"), test::jpegWithOrientation({ 640, 480 }, 1));
+        const QString b = write(QStringLiteral("run-b.png"), test::qtImage({ 300, 300 }, "png", -1, true));
+        const QString broken = write(QStringLiteral("run-broken.jpg"), "no");
+        const auto first = thumbs::makeThumbnails({ a, broken, b, a }, folder);
+        QCOMPARE(first.names.size(), 4);
+        QVERIFY(first.names[0].endsWith(QStringLiteral(".jpg")));
+        QVERIFY(first.names[1].isEmpty());
+        QVERIFY(first.names[2].endsWith(QStringLiteral(".png")));
+        QCOMPARE(first.names[3], first.names[0]);
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+        const QDateTime made = QFileInfo(QDir(folder).filePath(first.names[0])).lastModified();
+
+        // b changes; a does not, and keeps its file untouched.
+        QTest::qSleep(20);
+        QVERIFY(test::writeFile(b, test::qtImage({ 200, 100 }, "png", -1, true)));
+        const auto second = thumbs::makeThumbnails({ a, b }, folder);
+        QCOMPARE(second.names[0], first.names[0]);
+        QVERIFY(second.names[1] != first.names[2]);
+        QCOMPARE(QFileInfo(QDir(folder).filePath(first.names[0])).lastModified(), made);
+
+        // The stale thumbnail goes; a file of someone else's stays.
+        QVERIFY(test::writeFile(QDir(folder).filePath(QStringLiteral("notes.txt")), "mine"));
+        QVERIFY(test::writeFile(QDir(folder).filePath(QStringLiteral("0123456789abcdef0123456789abcdef.jpeg")), "x"));
+        thumbs::removeStaleThumbnails(folder, second.names);
+        QStringList left = QDir(folder).entryList(QDir::Files);
+        left.sort();
+        QStringList expected { second.names[0], second.names[1], QStringLiteral("notes.txt"),
+            QStringLiteral("0123456789abcdef0123456789abcdef.jpeg") };
+        expected.sort();
+        QCOMPARE(left, expected);
+    }
+
+    void resultsComeInListOrderWhateverTheThreads()
+    {
+        QTemporaryDir out;
+        QStringList images;
+        for (int i = 0; i < 12; ++i)
+            images << write(QStringLiteral("order-%1.jpg").arg(i), test::jpegWithOrientation({ 300 + 10 * i, 200 }, 1));
+        qsizetype lastDone = -1;
+        bool progressInOrder = true;
+        thumbs::MakeOptions options;
+        options.threads = 4;
+        options.box = 64;
+        options.progress = [&](qsizetype done, qsizetype total) {
+            progressInOrder = progressInOrder && done >= lastDone && total == 12;
+            lastDone = done;
+        };
+        const auto made = thumbs::makeThumbnails(images, out.path(), options);
+        QVERIFY(progressInOrder);
+        QCOMPARE(lastDone, 12);
+        for (int i = 0; i < 12; ++i) {
+            const QImage image(out.filePath(made.names[i]));
+            QCOMPARE(image.width(), 64);
+            QCOMPARE(made.names[i], thumbs::thumbnailKey(images[i], 64) + QStringLiteral(".jpg"));
+        }
+    }
+
+    void stopping()
+    {
+        QTemporaryDir out;
+        const QString a = write(QStringLiteral("stop.jpg"), test::jpegWithOrientation({ 64, 64 }, 1));
+        std::atomic<bool> stop = true;
+        thumbs::MakeOptions options;
+        options.stop = &stop;
+        const auto made = thumbs::makeThumbnails({ a, a }, out.path(), options);
+        QVERIFY(made.stopped);
+        QVERIFY(QDir(out.path()).entryList(QDir::Files).isEmpty());
+    }
+
+    void aFolderThatCannotBeWritten()
+    {
+        QTemporaryDir out;
+        const QString blocked = out.filePath(QStringLiteral("gallery-thumbs"));
+        QVERIFY(test::writeFile(blocked, "a file where the folder belongs"));
+        const QString a = write(QStringLiteral("blocked.jpg"), test::jpegWithOrientation({ 64, 64 }, 1));
+        QVERIFY_THROWS_EXCEPTION(platform::Error, thumbs::makeThumbnails({ a }, blocked));
+        // A full disk, where the folder can be made but the files not.
+        const test::SmallFileSystem disk;
+        if (!disk.isMounted())
+            QSKIP("cannot mount a small file system here (needs root)");
+        QVERIFY(disk.fillLeaving(QStringLiteral("filler"), 0));
+        QVERIFY(QDir(disk.path()).mkdir(QStringLiteral("t")));
+        QVERIFY_THROWS_EXCEPTION(platform::Error, thumbs::makeThumbnails({ a }, disk.filePath(QStringLiteral("t"))));
+        QVERIFY(QDir(disk.filePath(QStringLiteral("t"))).entryList(QDir::Files).isEmpty());
+    }
+
+    void theFolderBesideThePage()
+    {
+        QCOMPARE(thumbs::thumbnailFolderFor(QStringLiteral("/srv/www/gallery.html")),
+            QStringLiteral("/srv/www/gallery-thumbs"));
+        QCOMPARE(thumbs::thumbnailFolderFor(QStringLiteral("/srv/www/my.trip.htm")),
+            QStringLiteral("/srv/www/my.trip-thumbs"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestThumbnails)
+#include "tst_thumbnails.moc"
