@@ -39,24 +39,13 @@ public:
     explicit MakerSite(const TestCertificate& certificate)
         : m_server(certificate, [this](httplib::Server& server) {
             server.Post("/php/check2.php", [this](const httplib::Request& request, httplib::Response& response) {
-                QString answer;
-                {
-                    std::lock_guard lock(m_mutex);
-                    m_requests.append(mirevo::test::decodeForm(request.body));
-                    answer = m_answer;
-                }
-                for (int waited = 0; m_silent && waited < 30000; waited += 5)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                response.set_content(answer.toStdString(), "text/plain; charset=utf-8");
+                std::lock_guard lock(m_mutex);
+                m_requests.append(mirevo::test::decodeForm(request.body));
+                response.set_content(m_answer.toStdString(), "text/plain; charset=utf-8");
             });
         })
     {
     }
-    ~MakerSite() { m_silent = false; }
-
-    // Requests are taken but not answered until `speak()`.
-    void fallSilent() { m_silent = true; }
-    void speak() { m_silent = false; }
 
     QString address() { return m_server.url("https", ""); }
     void answer(const QString& text)
@@ -74,7 +63,6 @@ private:
     std::mutex m_mutex;
     QString m_answer;
     QList<QList<QPair<QString, QString>>> m_requests;
-    std::atomic<bool> m_silent = false;
     LoopbackServer m_server; // last: its thread uses the members above
 };
 
@@ -403,15 +391,22 @@ private slots:
     void theSwitchToggledDuringACheckIsKept()
     {
         QTemporaryDir dir;
-        MakerSite site(m_trusted);
-        site.answer(reply("2.1"));
-        site.fallSilent();
-        const CheckEnvironment env = environment(dir, site.address(), m_trusted.caFile());
+        std::atomic<bool> asked = false;
+        std::atomic<bool> released = false;
+        LoopbackServer server(m_trusted, [&](httplib::Server& routes) {
+            routes.Post("/php/check2.php", [&](const httplib::Request&, httplib::Response& response) {
+                asked = true;
+                for (int waited = 0; !released && waited < 20000; waited += 5)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                response.set_content(reply("2.1").toStdString(), "text/plain");
+            });
+        });
+        const CheckEnvironment env = environment(dir, server.url("https", ""), m_trusted.caFile());
         BackgroundCheck check(env);
         check.start();
-        QTRY_VERIFY_WITH_TIMEOUT(!site.requests().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(asked.load(), 10000);
         storeShowUpdate(env, false);
-        site.speak();
+        released = true;
         QTRY_VERIFY_WITH_TIMEOUT(check.finished(), 10000);
         // The running check keeps the switch it read; the next start reads the new one.
         QVERIFY(check.results().NewVersionFound);
@@ -423,17 +418,26 @@ private slots:
     void quittingWhileTheSiteIsSilentEndsTheCheckAtOnce()
     {
         QTemporaryDir dir;
-        MakerSite site(m_trusted);
-        site.fallSilent();
+        std::atomic<bool> asked = false;
+        std::atomic<bool> released = false;
+        LoopbackServer server(m_trusted, [&](httplib::Server& routes) {
+            routes.Post("/php/check2.php", [&](const httplib::Request&, httplib::Response& response) {
+                asked = true;
+                for (int waited = 0; !released && waited < 30000; waited += 5)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                response.set_content(reply("2.1").toStdString(), "text/plain");
+            });
+        });
         QElapsedTimer elapsed;
         {
-            BackgroundCheck check(environment(dir, site.address(), m_trusted.caFile()));
+            BackgroundCheck check(environment(dir, server.url("https", ""), m_trusted.caFile()));
             check.start();
-            QTRY_VERIFY_WITH_TIMEOUT(!site.requests().isEmpty(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(asked.load(), 10000);
             elapsed.start();
         }
         // Well inside the ten seconds that the check would otherwise wait for the reply.
         QVERIFY2(elapsed.elapsed() < 2000, qPrintable(QString::number(elapsed.elapsed())));
+        released = true;
     }
 };
 
