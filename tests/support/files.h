@@ -10,6 +10,8 @@ namespace mirevo::test {
 
 // Writes `bytes` to `path`, replacing what is there; false when any of it could not be written.
 bool writeFile(const QString& path, const QByteArray& bytes);
+// Writes `bytes` to the file `name` in `dir` and gives its path; a test cannot go on without it.
+QString writeFileIn(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes);
 
 // Writes files `levels` folders "dir" below `root`, made one level at a time, so that their paths may pass the
 // system's path limit; false when any of it fails. The paths are `root` + "/dir" * levels + "/" + name.
