@@ -15,6 +15,7 @@
 #include "platform/file_access.h"
 #include "platform/open_detached.h"
 #include "platform/standard_error.h"
+#include "thumbs/thumbnails.h"
 #include "versioninfo/hosts.h"
 #include "versioninfo/identity.h"
 
@@ -215,12 +216,41 @@ int main(int argc, char** argv)
         return status;
     }
     const QString pagePath = platform::absolutePath(line.output);
+    const QString thumbnailFolder = thumbs::thumbnailFolderFor(pagePath);
+    std::optional<page::PageThumbnails> thumbnails;
     try {
-        page::writeGalleryPage(pagePath, page::buildGalleryPageBytes(images, settings, pagePath, cdn));
+        if (line.thumbnailBox > 0) {
+            thumbs::MakeOptions options;
+            options.box = line.thumbnailBox;
+            qsizetype shown = -1;
+            if (terminal) {
+                options.progress = [&shown, &progressShown](qsizetype done, qsizetype total) {
+                    if (done == shown)
+                        return;
+                    shown = done;
+                    platform::writeStandardError(QStringLiteral("\rMaking thumbnails... %1 / %2%3")
+                                                     .arg(done)
+                                                     .arg(total)
+                                                     .arg(done == total ? QStringLiteral("\n") : QString())
+                                                     .toLocal8Bit());
+                    progressShown = done != total;
+                };
+            }
+            const platform::StandardErrorSilencer silenced;
+            const thumbs::MadeThumbnails made = thumbs::makeThumbnails(images, thumbnailFolder, options);
+            thumbnails = page::PageThumbnails { QFileInfo(thumbnailFolder).fileName(), made.names };
+        }
+        page::writeGalleryPage(pagePath,
+            page::buildGalleryPageBytes(images, settings, pagePath, cdn, page::nativePathStyle(), thumbnails));
     } catch (const std::exception& error) {
+        if (progressShown)
+            platform::writeStandardError("\n");
         say(printable(QString::fromUtf8(error.what())));
         return 1;
     }
+    // Only once the new page is written: until then the old page shows them.
+    if (thumbnails)
+        thumbs::removeStaleThumbnails(thumbnailFolder, thumbnails->names);
     if (line.open) {
         try {
             platform::openDetached(pagePath);

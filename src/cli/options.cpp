@@ -1,8 +1,17 @@
 #include "options.h"
 
+#include "thumbs/thumbnails.h"
+
 #include <QCommandLineParser>
 
 namespace mirevo::cli {
+
+namespace {
+
+// Beyond this a "thumbnail" is a photo of its own, and the page no lighter for it.
+constexpr int MaxThumbnailBox = 4096;
+
+} // namespace
 
 CommandLine parseCommandLine(const QStringList& arguments, const QString& defaultFooter)
 {
@@ -31,8 +40,14 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& defaul
         "Write no page: list the images, one line each: path, tab, width, tab, height (empty when the image "
         "cannot be read). Tabs, line breaks and backslashes in a path are written as \\t, \\n and \\\\.");
     const QCommandLineOption null({ "z", "null" }, "With --list, end each image with a zero byte and escape nothing.");
+    const QCommandLineOption thumbnails("thumbnails",
+        "Show small copies of the images, made in the folder beside the page named after it (gallery.html: "
+        "gallery-thumbs); the links still open the originals. Copies already there are used again while their "
+        "image is unchanged, and those the page no longer shows are removed.");
+    const QCommandLineOption thumbnailSize("thumbnail-size", "With --thumbnails, the square the copies fit in.",
+        "pixels", QString::number(thumbs::DefaultBox));
     parser.addOptions({ help, version, output, height, width, columns, background, border, margin, header, footer, link,
-        open, quiet, list, null });
+        open, quiet, list, null, thumbnails, thumbnailSize });
     parser.addPositionalArgument("paths", "Image files, and folders whose trees are scanned.", "PATH...");
 
     CommandLine line;
@@ -65,8 +80,18 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& defaul
         return fail(QStringLiteral("--null goes with --list."));
     if (parser.isSet(open) && (listing || parser.value(output) == u"-"))
         return fail(QStringLiteral("--open needs a page file to open."));
+    if (parser.isSet(thumbnails) && (listing || parser.value(output) == u"-"))
+        return fail(QStringLiteral("--thumbnails needs a page file to put them beside."));
+    if (parser.isSet(thumbnailSize) && !parser.isSet(thumbnails))
+        return fail(QStringLiteral("--thumbnail-size goes with --thumbnails."));
     if (parser.positionalArguments().isEmpty())
         return fail(QStringLiteral("No image file or folder given."));
+    if (parser.isSet(thumbnails)) {
+        bool number = false;
+        line.thumbnailBox = parser.value(thumbnailSize).toInt(&number);
+        if (!number || line.thumbnailBox < 1 || line.thumbnailBox > MaxThumbnailBox)
+            return fail(QStringLiteral("--thumbnail-size takes a whole number from 1 to %1.").arg(MaxThumbnailBox));
+    }
 
     page::TGallerySettings& settings = line.settings;
     settings.ThumbnailHeight = parser.value(height);

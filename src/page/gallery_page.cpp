@@ -42,7 +42,7 @@ const char* const PopupScript[] = {
 } // namespace
 
 QByteArray buildGalleryPageBytes(const QStringList& imagePaths, const TGallerySettings& settings,
-    const QString& pagePath, const QString& cdnHost, PathStyle style)
+    const QString& pagePath, const QString& cdnHost, PathStyle style, const std::optional<PageThumbnails>& thumbnails)
 {
     // Written straight as UTF-8: a page of 100,000 images is tens of megabytes.
     QByteArray out;
@@ -94,10 +94,16 @@ QByteArray buildGalleryPageBytes(const QStringList& imagePaths, const TGallerySe
     imageStyle += "\">";
 
     const ImageAddresser addresser(PageFolder(pagePath, style), PathDrive(pagePath, style), style);
+    QByteArray thumbnailFolder;
+    if (thumbnails) {
+        appendPercentEncoded(thumbnailFolder, thumbnails->folderName);
+        thumbnailFolder += '/';
+    }
     QByteArray url;
     int count = 0;
     bool rowOpen = false;
-    for (const QString& path : imagePaths) {
+    for (qsizetype i = 0; i < imagePaths.size(); ++i) {
+        const QString& path = imagePaths[i];
         url.resize(0); // keeps its capacity
         addresser.appendUrl(url, path);
         rowOpen = true;
@@ -107,9 +113,16 @@ QByteArray buildGalleryPageBytes(const QStringList& imagePaths, const TGallerySe
             out.append(settings.LinkMode == TLinkMode::NewTab ? "\" target=\"_blank\">" : "\">");
         }
         out.append("<img src=\"");
-        out.append(url);
+        if (thumbnails && i < thumbnails->names.size() && !thumbnails->names[i].isEmpty()) {
+            out.append(thumbnailFolder);
+            appendPercentEncoded(out, thumbnails->names[i]);
+        } else {
+            out.append(url);
+        }
         out.append("\" alt=\"");
         appendAltText(out, path, style);
+        if (thumbnails)
+            out.append("\" loading=\"lazy\" decoding=\"async");
         out.append(imageStyle);
         if (settings.LinkMode != TLinkMode::NoLink)
             out.append("</a>");
@@ -136,10 +149,11 @@ QByteArray buildGalleryPageBytes(const QStringList& imagePaths, const TGallerySe
 }
 
 QStringList BuildGalleryPage(const QStringList& imagePaths, const TGallerySettings& settings, const QString& pagePath,
-    const QString& cdnHost, PathStyle style)
+    const QString& cdnHost, PathStyle style, const std::optional<PageThumbnails>& thumbnails)
 {
-    QStringList lines = QString::fromUtf8(buildGalleryPageBytes(imagePaths, settings, pagePath, cdnHost, style))
-                            .split(QStringLiteral("\r\n"));
+    QStringList lines
+        = QString::fromUtf8(buildGalleryPageBytes(imagePaths, settings, pagePath, cdnHost, style, thumbnails))
+              .split(QStringLiteral("\r\n"));
     lines.removeLast(); // after the last line's end
     return lines;
 }

@@ -4,16 +4,27 @@
 #include "page_paths.h"
 
 #include <QStringList>
+#include <optional>
 
 namespace mirevo::page {
 
+// Small pictures that the page shows in place of the originals, which its links still open: the files
+// `names` (one per image, in order; empty for an image that has none) in the folder `folderName` beside the page.
+struct PageThumbnails {
+    QString folderName;
+    QStringList names;
+};
+
 // The lines of the gallery page for the images at `imagePaths`, in order, to be saved at `pagePath`.
 QStringList BuildGalleryPage(const QStringList& imagePaths, const TGallerySettings& settings, const QString& pagePath,
-    const QString& cdnHost, PathStyle style = nativePathStyle());
+    const QString& cdnHost, PathStyle style = nativePathStyle(),
+    const std::optional<PageThumbnails>& thumbnails = std::nullopt);
 
-// The same page as the file's bytes: UTF-8 without byte-order mark, every line ended by CR LF.
+// The same page as the file's bytes: UTF-8 without byte-order mark, every line ended by CR LF. With
+// `thumbnails`, every image also loads lazily and decodes off the browser's main thread.
 QByteArray buildGalleryPageBytes(const QStringList& imagePaths, const TGallerySettings& settings,
-    const QString& pagePath, const QString& cdnHost, PathStyle style = nativePathStyle());
+    const QString& pagePath, const QString& cdnHost, PathStyle style = nativePathStyle(),
+    const std::optional<PageThumbnails>& thumbnails = std::nullopt);
 
 // What Create says when there is nothing to put on a page, and when some images will not show.
 inline constexpr char NoImageText[] = "No image added!";

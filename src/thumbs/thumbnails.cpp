@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QThread>
 #include <QThreadPool>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -102,15 +103,19 @@ QString thumbnailKey(const QString& absolutePath, int box)
 
 MadeThumbnails makeThumbnails(const QStringList& images, const QString& folder, const MakeOptions& options)
 {
-    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
-        throw platform::Error(QStringLiteral("Cannot create the folder \"%1\".").arg(QDir::toNativeSeparators(folder)));
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), error);
+    if (error) {
+        throw platform::Error(QStringLiteral("Cannot create folder \"%1\". %2")
+                                  .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(error.message())));
+    }
     const qsizetype total = images.size();
     std::vector<QString> names(static_cast<size_t>(total));
     std::atomic<qsizetype> next = 0;
     std::atomic<qsizetype> done = 0;
     std::atomic<bool> failed = false;
-    std::mutex errorMutex;
-    QString error;
+    std::mutex failureMutex;
+    QString failure;
     const QDir dir(folder);
 
     const auto stopping = [&] { return failed.load() || (options.stop && options.stop->load()); };
@@ -126,12 +131,15 @@ MadeThumbnails makeThumbnails(const QStringList& images, const QString& folder, 
             if (name.isEmpty()) {
                 if (const auto thumbnail = makeThumbnail(images[i], options.box)) {
                     name = key + u'.' + thumbnail->extension;
+                    const QString path = dir.filePath(name);
                     try {
-                        platform::writeWholeFile(dir.filePath(name), thumbnail->bytes);
-                    } catch (const std::exception& e) {
-                        std::lock_guard lock(errorMutex);
-                        if (!failed.exchange(true))
-                            error = QString::fromUtf8(e.what());
+                        platform::writeWholeFile(path, thumbnail->bytes);
+                    } catch (const platform::OSError& e) {
+                        std::lock_guard lock(failureMutex);
+                        if (!failed.exchange(true)) {
+                            failure = QStringLiteral("Cannot create file \"%1\". %2")
+                                          .arg(QDir::toNativeSeparators(path), e.systemMessage());
+                        }
                         return;
                     }
                 }
@@ -151,7 +159,7 @@ MadeThumbnails makeThumbnails(const QStringList& images, const QString& folder, 
             options.progress(done.load(), total);
     }
     if (failed)
-        throw platform::Error(error);
+        throw platform::Error(failure);
     if (options.progress)
         options.progress(done.load(), total);
     MadeThumbnails made;

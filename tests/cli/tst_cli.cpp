@@ -3,6 +3,7 @@
 #include "page/gallery_page.h"
 #include "support/files.h"
 #include "support/image_fixtures.h"
+#include "thumbs/thumbnails.h"
 #include "versioninfo/hosts.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -152,6 +154,28 @@ private slots:
         QTest::newRow("null without list")
             << base + QStringList { "--null" } << Action::UsageError << "--null goes with --list."
             << "";
+        QTest::newRow("thumbnails") << base + QStringList { "--thumbnails" } << Action::WritePage << ""
+                                    << "thumbnails=256";
+        QTest::newRow("thumbnail size") << base + QStringList { "--thumbnails", "--thumbnail-size", "96" }
+                                        << Action::WritePage << ""
+                                        << "thumbnails=96";
+        QTest::newRow("thumbnail size alone") << base + QStringList { "--thumbnail-size", "96" } << Action::UsageError
+                                              << "--thumbnail-size goes with --thumbnails."
+                                              << "";
+        for (const char* size : { "0", "4097", "1e2", "big" }) {
+            QTest::addRow("thumbnail size %s", size)
+                << base + QStringList { "--thumbnails", "--thumbnail-size", size } << Action::UsageError
+                << "--thumbnail-size takes a whole number from 1 to 4096."
+                << "";
+        }
+        QTest::newRow("thumbnails on standard output")
+            << QStringList { "mirevo-page", "-o", "-", "--thumbnails", "a.png" } << Action::UsageError
+            << "--thumbnails needs a page file to put them beside."
+            << "";
+        QTest::newRow("thumbnails of a list")
+            << QStringList { "mirevo-page", "--list", "--thumbnails", "a.png" } << Action::UsageError
+            << "--thumbnails needs a page file to put them beside."
+            << "";
         QTest::newRow("open a page on standard output") << QStringList { "mirevo-page", "-o", "-", "--open", "a.png" }
                                                         << Action::UsageError << "--open needs a page file to open."
                                                         << "";
@@ -178,6 +202,7 @@ private slots:
         page::TGallerySettings expected;
         expected.FooterText = footer;
         bool open = false;
+        int thumbnailBox = 0;
         const QString name = setting.section(u'=', 0, 0);
         const QString value = setting.section(u'=', 1);
         if (name == u"height")
@@ -200,8 +225,11 @@ private slots:
             expected.LinkMode = page::TLinkMode(value.toInt());
         else if (name == u"open")
             open = true;
+        else if (name == u"thumbnails")
+            thumbnailBox = value.toInt();
         QCOMPARE(line.settings, expected);
         QCOMPARE(line.open, open);
+        QCOMPARE(line.thumbnailBox, thumbnailBox);
     }
 
     void writesWhatTheWindowWrites_data()
@@ -457,6 +485,118 @@ private slots:
         QVERIFY(r.out.isEmpty());
     }
 
+    void thumbnailsBesideThePage()
+    {
+        QTemporaryDir dir;
+        const QString photo
+            = test::writeFileIn(dir, QStringLiteral("photo.jpg"), test::jpegWithOrientation({ 800, 600 }, 6));
+        const QString clear
+            = test::writeFileIn(dir, QStringLiteral("clear.png"), test::qtImage({ 40, 30 }, "png", -1, true));
+        const QString broken = test::writeFileIn(dir, QStringLiteral("broken.png"), "not an image");
+        const QString page = dir.filePath(QStringLiteral("my page.html"));
+        const QString folder = dir.filePath(QStringLiteral("my page-thumbs"));
+
+        Run r = run({ "-q", "-o", page, "--thumbnails", "--thumbnail-size", "100", photo, broken, clear });
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.err, QString());
+        const QString photoThumbnail = thumbs::thumbnailKey(photo, 100) + QStringLiteral(".jpg");
+        const QString clearThumbnail = thumbs::thumbnailKey(clear, 100) + QStringLiteral(".png");
+        QCOMPARE(QImage(QDir(folder).filePath(photoThumbnail)).size(), QSize(75, 100)); // turned upright
+        QCOMPARE(QImage(QDir(folder).filePath(clearThumbnail)).size(), QSize(40, 30));
+        QCOMPARE(read(page),
+            page::buildGalleryPageBytes({ photo, broken, clear }, windowDefaults(), page,
+                QLatin1String(versioninfo::CdnHost), page::nativePathStyle(),
+                page::PageThumbnails { QStringLiteral("my page-thumbs"), { photoThumbnail, "", clearThumbnail } }));
+        QVERIFY(read(page).contains("<a href=\"photo.jpg\"><img src=\"my%20page-thumbs/" + photoThumbnail.toLatin1()));
+
+        // Another page from fewer images: the thumbnail it no longer shows goes, a file of the user's stays.
+        QVERIFY(test::writeFile(QDir(folder).filePath(QStringLiteral("notes.txt")), "mine"));
+        r = run({ "-q", "-o", page, "--thumbnails", "--thumbnail-size", "100", photo });
+        QCOMPARE(r.status, 0);
+        QStringList left = QDir(folder).entryList(QDir::Files);
+        left.sort();
+        QCOMPARE(left, (QStringList { photoThumbnail, QStringLiteral("notes.txt") }));
+
+        // Without thumbnails the page is the one it always was, and the folder is left as it is.
+        r = run({ "-q", "-o", page, photo });
+        QCOMPARE(r.status, 0);
+        QCOMPARE(read(page),
+            page::buildGalleryPageBytes({ photo }, windowDefaults(), page, QLatin1String(versioninfo::CdnHost)));
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+    }
+
+    void thumbnailsThatCannotBeWritten_data()
+    {
+        QTest::addColumn<bool>("fullDisk"); // else a file stands where the folder belongs
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a file in the folder's place") << false << "Cannot create folder \"%1\". Not a directory";
+        QTest::newRow("a full disk") << true << "Cannot create file \"%1/";
+    }
+
+    void thumbnailsThatCannotBeWritten()
+    {
+        QFETCH(bool, fullDisk);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString photo
+            = test::writeFileIn(dir, QStringLiteral("photo.jpg"), test::jpegWithOrientation({ 640, 480 }, 1));
+        std::optional<test::SmallFileSystem> disk;
+        QString folder = dir.path();
+        if (fullDisk) {
+            disk.emplace();
+            if (!disk->isMounted())
+                QSKIP("cannot mount a small file system here (needs root)");
+            folder = disk->path();
+        }
+        const QString page = QDir(folder).filePath(QStringLiteral("g.html"));
+        const QString thumbnails = QDir(folder).filePath(QStringLiteral("g-thumbs"));
+        QVERIFY(test::writeFile(page, "the old page"));
+        if (fullDisk)
+            QVERIFY(disk->fillLeaving(QStringLiteral("filler"), 0));
+        else
+            QVERIFY(test::writeFile(thumbnails, "in the way"));
+        const Run r = run({ "-o", page, "--thumbnails", photo });
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.startsWith(QStringLiteral("mirevo-page: ") + message.arg(thumbnails)), qPrintable(r.err));
+        QCOMPARE(r.err.count(u'\n'), 1);
+        QCOMPARE(read(page), QByteArray("the old page"));
+    }
+
+    // On a terminal the long steps count up on one line, which ends once the step is over.
+    void progressOnATerminal()
+    {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0);
+        const auto closeMaster = qScopeGuard([master] { ::close(master); });
+        QVERIFY(grantpt(master) == 0 && unlockpt(master) == 0);
+        const QByteArray terminal = ptsname(master);
+        // Held open here too, so that what the program wrote stays readable once it has ended.
+        const int held = ::open(terminal.constData(), O_RDWR | O_NOCTTY);
+        QVERIFY(held >= 0);
+        const auto closeHeld = qScopeGuard([held] { ::close(held); });
+        QTemporaryDir dir;
+        QStringList photos;
+        for (int i = 0; i < 3; ++i)
+            photos << test::writeFileIn(
+                dir, QStringLiteral("p%1.jpg").arg(i), test::jpegWithOrientation({ 64, 48 }, 1));
+        const Run r = run(
+            QStringList { "-o", dir.filePath(QStringLiteral("g.html")), "--thumbnails" } + photos, {}, [terminal] {
+                const int fd = ::open(terminal.constData(), O_RDWR | O_NOCTTY);
+                ::dup2(fd, STDERR_FILENO);
+            });
+        QCOMPARE(r.status, 0);
+        QByteArray seen(4096, '\0');
+        const int flags = fcntl(master, F_GETFL);
+        fcntl(master, F_SETFL, flags | O_NONBLOCK);
+        const ssize_t got = ::read(master, seen.data(), seen.size());
+        QVERIFY(got > 0);
+        seen.truncate(got);
+        seen.replace("\r\n", "\n"); // the terminal's own line ends
+        // Files named one by one are loaded one by one.
+        QVERIFY2(seen.startsWith("\rLoading Files... 1 / 1\n"), seen.constData());
+        QVERIFY2(seen.endsWith("\rLoading Files... 1 / 1\n\rMaking thumbnails... 3 / 3\n"), seen.constData());
+    }
+
     void thePageOnStandardOutput()
     {
         // The same bytes as a page written into the current folder.
@@ -518,7 +658,7 @@ private slots:
         const Run help = run({ "--help" });
         QCOMPARE(help.status, 0);
         for (const char* option : { "--output", "--height", "--width", "--columns", "--background", "--border",
-                 "--margin", "--header", "--footer", "--link", "--open" })
+                 "--margin", "--header", "--footer", "--link", "--open", "--thumbnails", "--thumbnail-size" })
             QVERIFY2(help.out.contains(QLatin1String(option)), option);
     }
 };

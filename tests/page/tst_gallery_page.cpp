@@ -143,6 +143,51 @@ private slots:
         QCOMPARE(lines.size(), mode == TLinkMode::Popup ? 38 : 14);
     }
 
+    // Thumbnails change what the page shows, never what its links open; the pinned worked examples above keep
+    // the page without them as it was.
+    void thumbnailsReplaceSources_data()
+    {
+        QTest::addColumn<TLinkMode>("mode");
+        QTest::addColumn<QString>("folderName");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("markup");
+        const QString lazy = " loading=\"lazy\" decoding=\"async\"" + Style;
+        const QString first = "<img src=\"g-thumbs/0123.jpg\" alt=\"a b\"" + lazy;
+        const QString second = "<img src=\"g-thumbs/4567.png\" alt=\"c\"" + lazy;
+        QTest::newRow("no link") << TLinkMode::NoLink << "g-thumbs" << QStringList { "0123.jpg", "4567.png" }
+                                 << first + second;
+        QTest::newRow("same tab") << TLinkMode::SameTab << "g-thumbs" << QStringList { "0123.jpg", "4567.png" }
+                                  << "<a href=\"x/a%20b.jpg\">" + first + "</a><a href=\"../c.tif\">" + second + "</a>";
+        QTest::newRow("new tab") << TLinkMode::NewTab << "g-thumbs" << QStringList { "0123.jpg", "4567.png" }
+                                 << "<a href=\"x/a%20b.jpg\" target=\"_blank\">" + first
+                + "</a><a href=\"../c.tif\" target=\"_blank\">" + second + "</a>";
+        QTest::newRow("popup") << TLinkMode::Popup << "g-thumbs" << QStringList { "0123.jpg", "4567.png" }
+                               << "<a href=\"x/a%20b.jpg\">" + first + "</a><a href=\"../c.tif\">" + second + "</a>";
+        QTest::newRow("one undecodable") << TLinkMode::NoLink << "g-thumbs" << QStringList { "0123.jpg", "" }
+                                         << first + "<img src=\"../c.tif\" alt=\"c\"" + lazy;
+        // The folder is named after the page, whose name may hold anything a file name can.
+        QTest::newRow("page name escaped")
+            << TLinkMode::NoLink << "my page #1 & <more>?-thumbs" << QStringList { "0123.jpg", "4567.png" }
+            << "<img src=\"my%20page%20%231%20%26%20%3Cmore%3E%3F-thumbs/0123.jpg\" alt=\"a b\"" + lazy
+                + "<img src=\"my%20page%20%231%20%26%20%3Cmore%3E%3F-thumbs/4567.png\" alt=\"c\"" + lazy;
+    }
+
+    void thumbnailsReplaceSources()
+    {
+        QFETCH(TLinkMode, mode);
+        QFETCH(QString, folderName);
+        QFETCH(QStringList, names);
+        QFETCH(QString, markup);
+        TGallerySettings settings = defaults();
+        settings.LinkMode = mode;
+        const QStringList images = { "/w/site/x/a b.jpg", "/w/c.tif" };
+        const QStringList lines = BuildGalleryPage(
+            images, settings, "/w/site/g.html", Cdn, PathStyle::Posix, PageThumbnails { folderName, names });
+        QVERIFY2(lines.contains(markup), qPrintable(lines.join('\n')));
+        const QStringList without = BuildGalleryPage(images, settings, "/w/site/g.html", Cdn, PathStyle::Posix);
+        QCOMPARE(lines.size(), without.size());
+    }
+
     void settingsGoInRaw()
     {
         TGallerySettings s;

@@ -180,14 +180,25 @@ private slots:
         const QString blocked = out.filePath(QStringLiteral("gallery-thumbs"));
         QVERIFY(test::writeFile(blocked, "a file where the folder belongs"));
         const QString a = write(QStringLiteral("blocked.jpg"), test::jpegWithOrientation({ 64, 64 }, 1));
-        QVERIFY_THROWS_EXCEPTION(platform::Error, thumbs::makeThumbnails({ a }, blocked));
+        const auto failure = [&a](const QString& folder) {
+            try {
+                thumbs::makeThumbnails({ a }, folder);
+            } catch (const platform::Error& error) {
+                return error.message();
+            }
+            return QString();
+        };
+        QCOMPARE(failure(blocked), QStringLiteral("Cannot create folder \"%1\". Not a directory").arg(blocked));
         // A full disk, where the folder can be made but the files not.
         const test::SmallFileSystem disk;
         if (!disk.isMounted())
             QSKIP("cannot mount a small file system here (needs root)");
         QVERIFY(disk.fillLeaving(QStringLiteral("filler"), 0));
         QVERIFY(QDir(disk.path()).mkdir(QStringLiteral("t")));
-        QVERIFY_THROWS_EXCEPTION(platform::Error, thumbs::makeThumbnails({ a }, disk.filePath(QStringLiteral("t"))));
+        const QString full = failure(disk.filePath(QStringLiteral("t")));
+        QVERIFY2(full.startsWith(QStringLiteral("Cannot create file \"%1/").arg(disk.filePath(QStringLiteral("t"))))
+                && full.endsWith(QStringLiteral(".jpg\". No space left on device")),
+            qPrintable(full));
         QVERIFY(QDir(disk.filePath(QStringLiteral("t"))).entryList(QDir::Files).isEmpty());
     }
 
