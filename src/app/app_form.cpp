@@ -21,13 +21,16 @@
 #include "online/update_checker.h"
 #endif
 #include "settings_panel.h"
+#include "thumbs/thumbnails.h"
 #include "versioninfo/hosts.h"
 #include "versioninfo/identity.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -48,6 +51,7 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <thread>
 
 // Resources of a static library are registered by hand.
 static void initArtwork()
@@ -373,6 +377,13 @@ void TAppForm::createStatusBar()
     m_loadProgress->setFormat(QStringLiteral("%v / %m"));
     m_loadProgress->hide();
     bar->addWidget(m_loadProgress);
+    m_cancelButton = new QToolButton(bar);
+    m_cancelButton->setObjectName(QStringLiteral("CancelCreate"));
+    m_cancelButton->setText(tr("Cancel"));
+    m_cancelButton->setShortcut(QKeySequence(Qt::Key_Escape));
+    m_cancelButton->hide();
+    connect(m_cancelButton, &QToolButton::clicked, this, [this] { m_cancelCreate = true; });
+    bar->addWidget(m_cancelButton);
 }
 
 void TAppForm::showEvent(QShowEvent* event)
@@ -409,10 +420,12 @@ void TAppForm::closeEvent(QCloseEvent* event)
     QMainWindow::closeEvent(event);
     // A load under way lets events through from inside its own loops; it ends after its current file, and
     // the program with it, once back in the main loop.
-    if (m_adding)
+    if (m_adding || m_creating) {
         m_closeRequested = true;
-    else
+        m_cancelCreate = true;
+    } else {
         QCoreApplication::quit();
+    }
 }
 
 // Dropped files are only ever copied into the list: a source told "moved" would delete them.
@@ -742,13 +755,87 @@ void TAppForm::ToolButton4Click()
     m_lastPagePath = chosen;
     const QString pagePath = QDir::toNativeSeparators(chosen);
 
+    const QString thumbnailFolder = thumbs::thumbnailFolderFor(pagePath);
+    std::optional<page::PageThumbnails> thumbnails;
+    if (Panel3->makeThumbnails()) {
+        const std::optional<QStringList> names = makeThumbnails(paths, thumbnailFolder);
+        if (!names)
+            return;
+        thumbnails = page::PageThumbnails { QFileInfo(thumbnailFolder).fileName(), *names };
+    }
     page::writeGalleryPage(pagePath,
-        page::buildGalleryPageBytes(paths, gallerySettings(), pagePath, QString::fromLatin1(versioninfo::CdnHost)));
+        page::buildGalleryPageBytes(paths, gallerySettings(), pagePath, QString::fromLatin1(versioninfo::CdnHost),
+            page::nativePathStyle(), thumbnails));
+    // Only once the new page is written: until then the old page shows them.
+    if (thumbnails)
+        thumbs::removeStaleThumbnails(thumbnailFolder, thumbnails->names);
     try {
         m_shell.openFile(pagePath);
     } catch (const std::exception&) {
         // Without a browser for the page there is nothing to open it with; the page is written all the same.
     }
+}
+
+std::optional<QStringList> TAppForm::makeThumbnails(const QStringList& images, const QString& folder)
+{
+    // The window stays live for Cancel, moving and painting; its commands wait.
+    QWidget* const commands[] = { menuBar(), findChild<QToolBar*>(QStringLiteral("ToolBar1")), centralWidget() };
+    QWidget* const focus = QApplication::focusWidget();
+    m_creating = true;
+    m_cancelCreate = false;
+    for (QWidget* w : commands)
+        w->setEnabled(false);
+    setAcceptDrops(false);
+    statusBar()->clearMessage(); // the hint of the button under the pointer would hide what is going on
+    m_statusPanel->setText(tr("Making thumbnails..."));
+    m_loadProgress->setRange(0, int(std::min<qsizetype>(images.size(), INT_MAX)));
+    m_loadProgress->setValue(0);
+    m_loadProgress->show();
+    m_cancelButton->show();
+    m_cancelButton->setFocus(Qt::OtherFocusReason);
+    const auto restore = qScopeGuard([&] {
+        m_statusPanel->clear();
+        m_loadProgress->hide();
+        m_cancelButton->hide();
+        for (QWidget* w : commands)
+            w->setEnabled(true);
+        setAcceptDrops(true);
+        if (focus)
+            focus->setFocus(Qt::OtherFocusReason);
+        m_creating = false;
+        if (m_closeRequested && !m_adding)
+            QCoreApplication::quit();
+    });
+
+    thumbs::MakeOptions options;
+    options.stop = &m_cancelCreate;
+    options.progress = [bar = m_loadProgress](qsizetype done, qsizetype) {
+        QMetaObject::invokeMethod(
+            bar, [bar, done] { bar->setValue(int(std::min<qsizetype>(done, bar->maximum()))); }, Qt::QueuedConnection);
+    };
+    QEventLoop loop;
+    thumbs::MadeThumbnails made;
+    std::exception_ptr failure;
+    std::atomic<bool> finished = false;
+    std::thread worker([&] {
+        try {
+            made = thumbs::makeThumbnails(images, folder, options);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        finished = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    // The loop also ends when the program quits; the thumbnails being made are then the last ones.
+    if (!finished)
+        m_cancelCreate = true;
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    if (made.stopped || m_closeRequested)
+        return std::nullopt;
+    return made.names;
 }
 
 void TAppForm::ToolButton7Click()

@@ -5,6 +5,7 @@
 #include "page/gallery_settings.h"
 
 #include <QMainWindow>
+#include <atomic>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -118,6 +119,8 @@ private:
     void addImages(const QStringList& paths);
     void showLoadProgress(qsizetype done, qsizetype total);
     void dropFiles(const QList<QUrl>& urls);
+    // The names of the images' thumbnails in `folder`, made while the window goes on; nothing once cancelled.
+    std::optional<QStringList> makeThumbnails(const QStringList& images, const QString& folder);
     // The selected rows in list order.
     QList<int> selectedRows() const;
     // Swaps the contents of rows a and b; the selection moves from a to b with the content.
@@ -130,7 +133,9 @@ private:
     imagelist::ImageRowsModel* m_rows = nullptr;
     bool m_shownOnce = false;
     bool m_adding = false;
-    bool m_closeRequested = false; // while adding: the program ends once the add is over
+    bool m_closeRequested = false; // while adding or creating: the program ends once that is over
+    bool m_creating = false;
+    std::atomic<bool> m_cancelCreate = false;
     std::deque<std::function<void()>> m_waitingAdds;
     QString m_exePath;
     online::Site m_site;
@@ -162,6 +167,7 @@ private:
     SettingsPanel* Panel3 = nullptr;
     QLabel* m_statusPanel = nullptr;
     QProgressBar* m_loadProgress = nullptr;
+    QToolButton* m_cancelButton = nullptr;
     QMenu* PopupMenu1 = nullptr;
 
     QString m_lastPagePath; // the save dialog starts from the name chosen last

@@ -9,6 +9,7 @@
 #include "versioninfo/identity.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -91,6 +92,10 @@ SettingsPanel::SettingsPanel(platform::Dialogs& dialogs, QWidget* parent)
         (*radios[i])->setFocusPolicy(Qt::ClickFocus);
     }
     links->addStretch(1);
+    m_makeThumbnails = new QCheckBox(tr("Make thumbnails"), this);
+    m_makeThumbnails->setObjectName(QStringLiteral("MakeThumbnails"));
+    m_makeThumbnails->setToolTip(tr("Show small copies of the images, made in a folder beside the page"));
+    links->addWidget(m_makeThumbnails);
     RadioButton4->setChecked(true);
     grid->addWidget(label(tr("Image Links:"), RadioButton1), 4, 0);
     grid->addLayout(links, 4, 1, 1, 6);
@@ -101,7 +106,7 @@ SettingsPanel::SettingsPanel(platform::Dialogs& dialogs, QWidget* parent)
     grid->setRowStretch(7, 1);
 
     QWidget* order[] = { Edit1, SpinEdit1, Edit5, Shape1, Edit2, Edit3, Edit4, Edit6, Edit7, RadioButton1, RadioButton2,
-        RadioButton3, RadioButton4 };
+        RadioButton3, RadioButton4, m_makeThumbnails };
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 
@@ -141,6 +146,11 @@ void SettingsPanel::Shape1MouseDown()
         return;
     m_colorDialogColor = *chosen;
     Edit5->setText(page::ColorToHtml(page::packColor(chosen->red(), chosen->green(), chosen->blue())));
+}
+
+bool SettingsPanel::makeThumbnails() const
+{
+    return m_makeThumbnails->isChecked();
 }
 
 page::TGallerySettings SettingsPanel::gallerySettings() const

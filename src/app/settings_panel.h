@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QWidget>
 
+class QCheckBox;
 class QLineEdit;
 class QRadioButton;
 
@@ -29,6 +30,8 @@ public:
     void applyDefaults();
     // The values of the moment, as the controls hold them.
     page::TGallerySettings gallerySettings() const;
+    // Whether Create makes small copies of the images for the page to show.
+    bool makeThumbnails() const;
 
     void Edit5Change();
     void Shape1MouseDown();
@@ -48,6 +51,7 @@ private:
     QRadioButton* RadioButton2 = nullptr;
     QRadioButton* RadioButton3 = nullptr;
     QRadioButton* RadioButton4 = nullptr;
+    QCheckBox* m_makeThumbnails = nullptr;
     QColor m_colorDialogColor = Qt::black; // the colour dialog opens with the colour it was last given
 };
 

@@ -3,12 +3,21 @@
 #include "imagelist/image_rows_model.h"
 #include "page/gallery_page.h"
 #include "support/app_test_main.h"
+#include "support/files.h"
+#include "support/image_fixtures.h"
+#include "thumbs/thumbnails.h"
 #include "versioninfo/hosts.h"
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
+#include <unistd.h>
 
 using namespace mirevo;
 
@@ -39,6 +48,35 @@ private:
     {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    void turnThumbnailsOn()
+    {
+        child<QToolButton>("ToolButton3")->click();
+        auto* box = child<QCheckBox>("MakeThumbnails");
+        QVERIFY(!box->isChecked());
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+        QVERIFY(box->isChecked());
+    }
+
+    // `count` names of one photo, each a thumbnail of its own; enough work that a run takes a while.
+    QStringList manyPhotos(int count)
+    {
+        const QString photo = test::writeFileIn(*m_dir, "photo.jpg", test::jpegWithOrientation({ 2400, 1800 }, 1));
+        QStringList photos;
+        for (int i = 0; i < count; ++i) {
+            photos << m_dir->filePath(QStringLiteral("photo%1.jpg").arg(i));
+            if (::link(QFile::encodeName(photo).constData(), QFile::encodeName(photos.last()).constData()) != 0)
+                return {};
+        }
+        return photos;
+    }
+
+    // Whether the window is as it was before Create: commands back, the status bar quiet.
+    bool idle() const
+    {
+        return child<QToolButton>("ToolButton4")->isEnabled() && m_form->menuBar()->isEnabled() && m_form->acceptDrops()
+            && !child<QProgressBar>("LoadProgress")->isVisible() && !child<QToolButton>("CancelCreate")->isVisible();
     }
 
 private slots:
@@ -312,6 +350,109 @@ private slots:
         // The next save starts from the name chosen last.
         create();
         QCOMPARE(m_dialogs.saveFileRequests[1].startFolder, page);
+    }
+
+    void createWithThumbnails()
+    {
+        const QStringList images = {
+            test::writeFileIn(*m_dir, "photo.jpg", test::jpegWithOrientation({ 800, 600 }, 6)),
+            test::writeFileIn(*m_dir, "broken.png", "not an image"),
+            test::writeFileIn(*m_dir, "clear.png", test::qtImage({ 300, 100 }, "png", -1, true)),
+        };
+        addRows(images);
+        turnThumbnailsOn();
+        const QString page = m_dir->filePath("trip.html");
+        m_dialogs.saveFileAnswers = { page };
+        // What the window shows while the thumbnails are made.
+        bool seenBusy = false;
+        QTimer::singleShot(0, m_form.get(), [&] {
+            seenBusy = !child<QToolButton>("ToolButton4")->isEnabled() && !m_form->menuBar()->isEnabled()
+                && !m_form->acceptDrops() && child<QProgressBar>("LoadProgress")->isVisible()
+                && child<QToolButton>("CancelCreate")->isVisible()
+                && child<QLabel>("StatusBar1Panel1")->text() == u"Making thumbnails...";
+        });
+        create();
+        QVERIFY(seenBusy);
+        QVERIFY(idle());
+        QVERIFY(m_dialogs.messages.isEmpty());
+
+        const QString folder = m_dir->filePath("trip-thumbs");
+        const QStringList names = { thumbs::thumbnailKey(images[0], thumbs::DefaultBox) + ".jpg", "",
+            thumbs::thumbnailKey(images[2], thumbs::DefaultBox) + ".png" };
+        QCOMPARE(QImage(QDir(folder).filePath(names[0])).size(), QSize(192, 256));
+        QCOMPARE(QImage(QDir(folder).filePath(names[2])).size(), QSize(256, 85));
+        QCOMPARE(read(page),
+            page::buildGalleryPageBytes(images, m_form->gallerySettings(), page, QLatin1String(versioninfo::CdnHost),
+                page::nativePathStyle(), page::PageThumbnails { "trip-thumbs", names }));
+        QCOMPARE(m_shell.calls, (QList<QPair<QString, QString>> { { "openFile", page } }));
+
+        // A page of fewer images: the thumbnail it no longer shows goes.
+        m_form->rows().removeRowsAt({ 0 });
+        m_dialogs.saveFileAnswers = { page };
+        create();
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList { names[2] });
+    }
+
+    void cancel_data()
+    {
+        QTest::addColumn<bool>("escape"); // else a click on Cancel
+        QTest::newRow("Cancel clicked") << false;
+        QTest::newRow("Escape") << true;
+    }
+
+    // Cancel writes no page and keeps the thumbnails made so far, for the next Create.
+    void cancel()
+    {
+        QFETCH(bool, escape);
+        const QStringList photos = manyPhotos(400);
+        QCOMPARE(photos.size(), 400);
+        addRows(photos);
+        turnThumbnailsOn();
+        const QString page = m_dir->filePath("g.html");
+        m_dialogs.saveFileAnswers = { page };
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QTimer poll;
+        int doneWhenCancelled = -1;
+        connect(&poll, &QTimer::timeout, m_form.get(), [&] {
+            const int done = child<QProgressBar>("LoadProgress")->value();
+            if (done <= 0 || doneWhenCancelled >= 0)
+                return;
+            doneWhenCancelled = done;
+            if (escape)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            else
+                QTest::mouseClick(child<QToolButton>("CancelCreate"), Qt::LeftButton);
+        });
+        poll.start(5);
+        create();
+        poll.stop();
+        QVERIFY(doneWhenCancelled > 0);
+        QVERIFY2(doneWhenCancelled < 400, "the run was over before Cancel");
+        QVERIFY(!QFile::exists(page));
+        QVERIFY(m_dialogs.messages.isEmpty());
+        QVERIFY(m_shell.calls.isEmpty());
+        QVERIFY(idle());
+        const qsizetype kept = QDir(m_dir->filePath("g-thumbs")).entryList(QDir::Files).size();
+        QVERIFY2(kept >= doneWhenCancelled && kept < 400, qPrintable(QString::number(kept)));
+    }
+
+    void thumbnailsThatCannotBeWritten()
+    {
+        const QString image = test::writeFileIn(*m_dir, "a.jpg", test::jpegWithOrientation({ 64, 48 }, 1));
+        const QString page = test::writeFileIn(*m_dir, "g.html", "the old page");
+        QVERIFY(test::writeFile(m_dir->filePath("g-thumbs"), "a file where the folder belongs"));
+        addRows({ image });
+        turnThumbnailsOn();
+        m_dialogs.saveFileAnswers = { page };
+        create();
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        QCOMPARE(m_dialogs.messages[0].icon, platform::MessageIcon::Error);
+        QCOMPARE(m_dialogs.messages[0].text,
+            QStringLiteral("Cannot create folder \"%1\". Not a directory.").arg(m_dir->filePath("g-thumbs")));
+        QCOMPARE(read(page), QByteArray("the old page"));
+        QVERIFY(m_shell.calls.isEmpty());
+        QVERIFY(idle());
     }
 
     void emptyList()
