@@ -1,5 +1,5 @@
-// The main window on a real X server: its caption as the window system shows it, and files dragged with the
-// server's pointer from another window onto it.
+// The main window on a real X server: its caption as the window system shows it, files dragged with the
+// server's pointer from another window onto it, and a Create cancelled with the pointer.
 
 #include "app/app_form.h"
 #include "imagelist/image_rows_model.h"
@@ -9,9 +9,13 @@
 #include "support/image_fixtures.h"
 #include "support/pointer_drag.h"
 
+#include <QCheckBox>
 #include <QProcess>
+#include <QProgressBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
+#include <unistd.h>
 
 using namespace mirevo;
 using imagelist::ImageRow;
@@ -32,6 +36,14 @@ private:
         if (!test::writeFile(path, test::qtImage(size, "png")))
             qFatal("cannot write %s", qPrintable(path));
         return path;
+    }
+
+    // Clicks with the X server's pointer; it runs while the caller's event loop turns.
+    static void startPointerClick(QProcess& xdotool, const QWidget* widget)
+    {
+        const QPoint at = widget->mapToGlobal(widget->rect().center());
+        xdotool.start(QStringLiteral("xdotool"),
+            { "mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", "0.1", "click", "1" });
     }
 
     QPoint listCenter() const
@@ -75,6 +87,46 @@ private slots:
         QVERIFY(source.finished);
         QCOMPARE(source.result, Qt::CopyAction);
         QTRY_COMPARE(m_form->rows().rows(), (QList<ImageRow> { { image, 3, 2 } }));
+    }
+
+    void thumbnailsCancelledWithThePointer()
+    {
+        const QString photo = m_dir.filePath(QStringLiteral("photo.jpg"));
+        QVERIFY(test::writeFile(photo, test::jpegWithOrientation({ 2400, 1800 }, 1)));
+        QList<ImageRow> rows;
+        for (int i = 0; i < 400; ++i) {
+            const QString name = m_dir.filePath(QStringLiteral("photo%1.jpg").arg(i));
+            QCOMPARE(::link(QFile::encodeName(photo).constData(), QFile::encodeName(name).constData()), 0);
+            rows.append({ name, 2400, 1800 });
+        }
+        m_form->rows().appendRows(rows);
+        child<QToolButton>("ToolButton3")->click();
+        auto* box = child<QCheckBox>("MakeThumbnails");
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QProcess xdotool;
+        startPointerClick(xdotool, box);
+        QTRY_VERIFY_WITH_TIMEOUT(box->isChecked(), 10000);
+        QTRY_COMPARE(xdotool.state(), QProcess::NotRunning);
+
+        const QString page = m_dir.filePath(QStringLiteral("g.html"));
+        m_dialogs.saveFileAnswers = { page };
+        QTimer poll;
+        int doneWhenClicked = -1;
+        connect(&poll, &QTimer::timeout, m_form.get(), [&] {
+            const int done = child<QProgressBar>("LoadProgress")->value();
+            if (done > 0 && doneWhenClicked < 0) {
+                doneWhenClicked = done;
+                startPointerClick(xdotool, child<QToolButton>("CancelCreate"));
+            }
+        });
+        poll.start(5);
+        child<QToolButton>("ToolButton4")->click();
+        poll.stop();
+        QVERIFY(doneWhenClicked > 0);
+        QVERIFY(!QFile::exists(page));
+        const qsizetype kept = QDir(m_dir.filePath(QStringLiteral("g-thumbs"))).entryList(QDir::Files).size();
+        QVERIFY2(kept >= doneWhenClicked && kept < 400, qPrintable(QString::number(kept)));
+        QVERIFY(child<QToolButton>("ToolButton4")->isEnabled());
     }
 };
 
