@@ -157,3 +157,35 @@ test('No Link: thumbnails only, no links, no scripts fetched', async () => {
   assert.deepEqual(problems, []);
   await context.close();
 });
+
+test('Thumbnails: each shows decoded at its own size, the TIFF among them; links open the originals', async () => {
+  const { context, page, problems } = await open('thumbnails');
+  // Lazy images load as they come into view: the page is scrolled through first.
+  await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
+  await page.waitForFunction(() => [...document.images].every((i) => i.complete));
+  const images = await page.$$eval('.popup-gallery img', (all) => all.map((i) => ({
+    src: i.getAttribute('src'), href: i.closest('a').getAttribute('href'), loading: i.loading, decoding: i.decoding,
+    natural: [i.naturalWidth, i.naturalHeight], shown: [i.clientWidth, i.clientHeight],
+  })));
+  const originals = ['turned.jpg', 'wide.png', 'clear.png', 'scan.tif', 'anim.gif'];
+  const sizes = [[192, 256], [256, 85], [100, 50], [256, 192], [16, 16]];
+  const extensions = ['jpg', 'jpg', 'png', 'jpg', 'jpg'];
+  assert.equal(images.length, originals.length);
+  images.forEach((image, n) => {
+    assert.match(image.src, new RegExp(`^with%20thumbnails%20%231-thumbs/[0-9a-f]{32}\\.${extensions[n]}$`));
+    assert.equal(image.href, `../photos/${originals[n]}`);
+    assert.deepEqual(image.natural, sizes[n], `${originals[n]} decoded at ${image.natural}`);
+    assert.deepEqual(image.shown, [100, 100]);
+    assert.equal(image.loading, 'lazy');
+    assert.equal(image.decoding, 'async');
+  });
+
+  // The lightbox shows the original, upright as the thumbnail is.
+  await page.click('.popup-gallery a >> nth=0');
+  await page.waitForSelector('.mfp-content img.mfp-img');
+  await page.waitForFunction(() => document.querySelector('img.mfp-img')?.naturalWidth > 0);
+  assert.deepEqual(await page.$eval('img.mfp-img', (i) => [i.src.split('/').pop(), i.naturalWidth, i.naturalHeight]),
+    ['turned.jpg', 900, 1200]);
+  assert.deepEqual(problems, []);
+  await context.close();
+});

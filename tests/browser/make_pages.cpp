@@ -1,11 +1,13 @@
 // Makes image files with awkward names in and around a page folder, and gallery pages for them in every link
-// mode, written by the program's own page writer. Prints what it made as JSON for the browser test.
+// mode, written by the program's own page writer; and a page with thumbnails, made by the program's own
+// thumbnail maker. Prints what it made as JSON for the browser test.
 //
 //   make_pages OUTPUT_DIR
 
 #include "page/gallery_page.h"
 #include "support/files.h"
 #include "support/image_fixtures.h"
+#include "thumbs/thumbnails.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -78,6 +80,34 @@ int main(int argc, char** argv)
                 paths, settings, page, QStringLiteral("cdnjs.cloudflare.com"), page::PathStyle::Posix));
         written.insert(QLatin1String(m.name), page);
     }
+
+    // Images a browser shows only through their thumbnails (the TIFF), or only turned (the EXIF orientation).
+    const QList<Image> photos = {
+        { "photos/turned.jpg", test::jpegWithOrientation({ 1200, 900 }, 6) },
+        { "photos/wide.png", test::qtImage({ 600, 200 }, "png") },
+        { "photos/clear.png", test::qtImage({ 100, 50 }, "png", -1, true) },
+        { "photos/scan.tif", test::qtImage({ 400, 300 }, "tiff") },
+        { "photos/anim.gif", test::gifImage({ 16, 16 }, 2) },
+    };
+    QStringList photoPaths;
+    for (const Image& image : photos) {
+        photoPaths << root.filePath(image.path);
+        root.mkpath(QFileInfo(photoPaths.last()).absolutePath());
+        if (!test::writeFile(photoPaths.last(), image.bytes)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(photoPaths.last()));
+            return 1;
+        }
+    }
+    const QString thumbnailPage = pages + QStringLiteral("/with thumbnails #1.html");
+    const QString folder = thumbs::thumbnailFolderFor(thumbnailPage);
+    const thumbs::MadeThumbnails made = thumbs::makeThumbnails(photoPaths, folder);
+    page::TGallerySettings settings;
+    settings.FooterText = QStringLiteral("Made for the browser test");
+    page::writeGalleryPage(thumbnailPage,
+        page::buildGalleryPageBytes(photoPaths, settings, thumbnailPage, QStringLiteral("cdnjs.cloudflare.com"),
+            page::PathStyle::Posix, page::PageThumbnails { QFileInfo(folder).fileName(), made.names }));
+    written.insert(QStringLiteral("thumbnails"), thumbnailPage);
+
     const QJsonObject out { { "pages", written }, { "names", names } };
     std::fputs(QJsonDocument(out).toJson(QJsonDocument::Compact).constData(), stdout);
     return 0;
