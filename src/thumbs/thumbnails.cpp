@@ -5,7 +5,6 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -13,9 +12,10 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
-#include <QThreadPool>
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace mirevo::thumbs {
@@ -93,11 +93,15 @@ QString thumbnailFolderFor(const QString& pagePath)
 
 QString thumbnailKey(const QString& absolutePath, int box)
 {
-    const QFileInfo file(absolutePath);
+    // Read without time zones: a local time would cost a lookup per file and change with the clock's zone.
+    const std::filesystem::path path(absolutePath.toStdU16String());
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    const auto modified = std::filesystem::last_write_time(path, error).time_since_epoch().count();
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(absolutePath.toUtf8());
-    hash.addData(QByteArray::number(file.size()) + '/' + QByteArray::number(file.lastModified().toMSecsSinceEpoch())
-        + '/' + QByteArray::number(box));
+    hash.addData(
+        QByteArray::number(quint64(size)) + '/' + QByteArray::number(qint64(modified)) + '/' + QByteArray::number(box));
     return QString::fromLatin1(hash.result().left(16).toHex());
 }
 
@@ -114,50 +118,69 @@ MadeThumbnails makeThumbnails(const QStringList& images, const QString& folder, 
     std::atomic<qsizetype> next = 0;
     std::atomic<qsizetype> done = 0;
     std::atomic<bool> failed = false;
-    std::mutex failureMutex;
+    std::mutex mutex;
+    std::condition_variable workerEnded;
+    int running = 0;
     QString failure;
     const QDir dir(folder);
 
+    const auto fail = [&](const QString& message) {
+        std::lock_guard lock(mutex);
+        if (!failed.exchange(true))
+            failure = message;
+    };
     const auto stopping = [&] { return failed.load() || (options.stop && options.stop->load()); };
     // Each worker takes the next image in turn, so that every thread holds one decoded image at most.
     const auto work = [&] {
-        for (qsizetype i = next++; i < total && !stopping(); i = next++) {
-            const QString key = thumbnailKey(images[i], options.box);
-            QString name;
-            for (const char* extension : { ".jpg", ".png" }) {
-                if (dir.exists(key + QLatin1String(extension)))
-                    name = key + QLatin1String(extension);
-            }
-            if (name.isEmpty()) {
-                if (const auto thumbnail = makeThumbnail(images[i], options.box)) {
-                    name = key + u'.' + thumbnail->extension;
-                    const QString path = dir.filePath(name);
-                    try {
-                        platform::writeWholeFile(path, thumbnail->bytes);
-                    } catch (const platform::OSError& e) {
-                        std::lock_guard lock(failureMutex);
-                        if (!failed.exchange(true)) {
-                            failure = QStringLiteral("Cannot create file \"%1\". %2")
-                                          .arg(QDir::toNativeSeparators(path), e.systemMessage());
+        try {
+            for (qsizetype i = next++; i < total && !stopping(); i = next++) {
+                const QString key = thumbnailKey(images[i], options.box);
+                QString name;
+                for (const char* extension : { ".jpg", ".png" }) {
+                    if (dir.exists(key + QLatin1String(extension)))
+                        name = key + QLatin1String(extension);
+                }
+                if (name.isEmpty()) {
+                    if (const auto thumbnail = makeThumbnail(images[i], options.box)) {
+                        name = key + u'.' + thumbnail->extension;
+                        const QString path = dir.filePath(name);
+                        try {
+                            platform::writeWholeFile(path, thumbnail->bytes);
+                        } catch (const platform::OSError& e) {
+                            fail(QStringLiteral("Cannot create file \"%1\". %2")
+                                     .arg(QDir::toNativeSeparators(path), e.systemMessage()));
+                            break;
                         }
-                        return;
                     }
                 }
+                names[size_t(i)] = name;
+                ++done;
             }
-            names[size_t(i)] = name;
-            ++done;
+        } catch (const std::exception& e) {
+            fail(QString::fromUtf8(e.what())); // out of memory, most likely
         }
+        std::lock_guard lock(mutex);
+        --running;
+        workerEnded.notify_all();
     };
 
-    QThreadPool pool;
     const int threads = options.threads > 0 ? options.threads : QThread::idealThreadCount();
-    pool.setMaxThreadCount(threads);
+    std::vector<std::thread> workers;
+    running = threads;
     for (int t = 0; t < threads; ++t)
-        pool.start(work);
-    while (!pool.waitForDone(50)) {
-        if (options.progress)
-            options.progress(done.load(), total);
+        workers.emplace_back(work);
+    {
+        std::unique_lock lock(mutex);
+        while (!workerEnded.wait_for(lock, std::chrono::milliseconds(50), [&] { return running == 0; })) {
+            if (options.progress) {
+                lock.unlock();
+                options.progress(done.load(), total);
+                lock.lock();
+            }
+        }
     }
+    for (std::thread& worker : workers)
+        worker.join();
     if (failed)
         throw platform::Error(failure);
     if (options.progress)
