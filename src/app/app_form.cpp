@@ -401,6 +401,15 @@ void TAppForm::showEvent(QShowEvent* event)
     ListView1->setFocus(Qt::OtherFocusReason);
 }
 
+bool TAppForm::event(QEvent* event)
+{
+    // While Create works, the hint of a control under the pointer would take the status bar and hide the
+    // progress and Cancel.
+    if (m_creating && event->type() == QEvent::StatusTip)
+        return true;
+    return QMainWindow::event(event);
+}
+
 bool TAppForm::eventFilter(QObject* watched, QEvent* event)
 {
     // A tool button takes Space by itself; Enter presses it too.
@@ -786,7 +795,7 @@ std::optional<QStringList> TAppForm::makeThumbnails(const QStringList& images, c
     for (QWidget* w : commands)
         w->setEnabled(false);
     setAcceptDrops(false);
-    statusBar()->clearMessage(); // the hint of the button under the pointer would hide what is going on
+    statusBar()->clearMessage();
     m_statusPanel->setText(tr("Making thumbnails..."));
     m_loadProgress->setRange(0, int(std::min<qsizetype>(images.size(), INT_MAX)));
     m_loadProgress->setValue(0);

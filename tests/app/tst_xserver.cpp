@@ -94,7 +94,7 @@ private slots:
         const QString photo = m_dir.filePath(QStringLiteral("photo.jpg"));
         QVERIFY(test::writeFile(photo, test::jpegWithOrientation({ 2400, 1800 }, 1)));
         QList<ImageRow> rows;
-        for (int i = 0; i < 400; ++i) {
+        for (int i = 0; i < 1000; ++i) {
             const QString name = m_dir.filePath(QStringLiteral("photo%1.jpg").arg(i));
             QCOMPARE(::link(QFile::encodeName(photo).constData(), QFile::encodeName(name).constData()), 0);
             rows.append({ name, 2400, 1800 });
@@ -110,23 +110,34 @@ private slots:
 
         const QString page = m_dir.filePath(QStringLiteral("g.html"));
         m_dialogs.saveFileAnswers = { page };
+        auto* create = child<QToolButton>("ToolButton4");
+        auto* progress = child<QProgressBar>("LoadProgress");
+        auto* cancel = child<QToolButton>("CancelCreate");
+        // Create pressed with the pointer, which then leaves the button and comes back while the thumbnails
+        // are made: the button's hint must not hide the progress and Cancel.
+        const QPoint onCreate = create->mapToGlobal(create->rect().center());
+        xdotool.start(QStringLiteral("xdotool"),
+            { "mousemove", QString::number(onCreate.x()), QString::number(onCreate.y()), "sleep", "0.2", "click", "1",
+                "sleep", "0.3", "mousemove", QString::number(onCreate.x()), QString::number(onCreate.y() + 300),
+                "sleep", "0.3", "mousemove", QString::number(onCreate.x()), QString::number(onCreate.y()), "sleep",
+                "0.5" });
         QTimer poll;
         int doneWhenClicked = -1;
+        bool shownUnderThePointer = false;
         connect(&poll, &QTimer::timeout, m_form.get(), [&] {
-            const int done = child<QProgressBar>("LoadProgress")->value();
-            if (done > 0 && doneWhenClicked < 0) {
-                doneWhenClicked = done;
-                startPointerClick(xdotool, child<QToolButton>("CancelCreate"));
+            if (progress->value() > 0 && doneWhenClicked < 0 && xdotool.state() == QProcess::NotRunning) {
+                doneWhenClicked = progress->value();
+                shownUnderThePointer = progress->isVisible() && cancel->isVisible();
+                startPointerClick(xdotool, cancel);
             }
         });
         poll.start(5);
-        child<QToolButton>("ToolButton4")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(doneWhenClicked > 0 && create->isEnabled(), 60000);
         poll.stop();
-        QVERIFY(doneWhenClicked > 0);
+        QVERIFY(shownUnderThePointer);
         QVERIFY(!QFile::exists(page));
         const qsizetype kept = QDir(m_dir.filePath(QStringLiteral("g-thumbs"))).entryList(QDir::Files).size();
-        QVERIFY2(kept >= doneWhenClicked && kept < 400, qPrintable(QString::number(kept)));
-        QVERIFY(child<QToolButton>("ToolButton4")->isEnabled());
+        QVERIFY2(kept >= doneWhenClicked && kept < 1000, qPrintable(QString::number(kept)));
     }
 };
 
