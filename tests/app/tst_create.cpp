@@ -154,6 +154,13 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(focusName(), order[i]);
         }
+        // The thumbnail switch comes last, and Space turns it on.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(focusName(), QStringLiteral("MakeThumbnails"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(child<QCheckBox>("MakeThumbnails")->isChecked());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(focusName(), QStringLiteral("RadioButton4"));
         // The arrow keys change the choice, and Tab comes back to the new one.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
         QCOMPARE(focusName(), QStringLiteral("RadioButton3"));
