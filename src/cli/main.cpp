@@ -147,16 +147,20 @@ int main(int argc, char** argv)
             say(QStringLiteral("%1: %2").arg(printable(path), printable(error)));
         };
     }
-    if (terminal) {
-        hooks.progress = [&progressShown](qsizetype done, qsizetype total) {
-            platform::writeStandardError(QStringLiteral("\rLoading Files... %1 / %2%3")
+    // A count on one line of the terminal, which ends once the step is over.
+    const auto counter = [&progressShown](const QString& step) {
+        return [&progressShown, step](qsizetype done, qsizetype total) {
+            platform::writeStandardError(QStringLiteral("\r%1 %2 / %3%4")
+                                             .arg(step)
                                              .arg(done)
                                              .arg(total)
                                              .arg(done == total ? QStringLiteral("\n") : QString())
                                              .toLocal8Bit());
             progressShown = done != total;
         };
-    }
+    };
+    if (terminal)
+        hooks.progress = counter(QStringLiteral("Loading Files..."));
     qsizetype undecodableNames = 0;
     // Decoders print their own warnings, naming no file or a made-up one; ours name the file.
     std::optional<platform::StandardErrorSilencer> silenced(std::in_place);
@@ -222,20 +226,8 @@ int main(int argc, char** argv)
         if (line.thumbnailBox > 0) {
             thumbs::MakeOptions options;
             options.box = line.thumbnailBox;
-            qsizetype shown = -1;
-            if (terminal) {
-                options.progress = [&shown, &progressShown](qsizetype done, qsizetype total) {
-                    if (done == shown)
-                        return;
-                    shown = done;
-                    platform::writeStandardError(QStringLiteral("\rMaking thumbnails... %1 / %2%3")
-                                                     .arg(done)
-                                                     .arg(total)
-                                                     .arg(done == total ? QStringLiteral("\n") : QString())
-                                                     .toLocal8Bit());
-                    progressShown = done != total;
-                };
-            }
+            if (terminal)
+                options.progress = counter(QStringLiteral("Making thumbnails..."));
             const platform::StandardErrorSilencer silenced;
             const thumbs::MadeThumbnails made = thumbs::makeThumbnails(images, thumbnailFolder, options);
             thumbnails = page::PageThumbnails { QFileInfo(thumbnailFolder).fileName(), made.names };

@@ -169,22 +169,24 @@ MadeThumbnails makeThumbnails(const QStringList& images, const QString& folder, 
     running = threads;
     for (int t = 0; t < threads; ++t)
         workers.emplace_back(work);
+    qsizetype reported = -1;
+    const auto report = [&] {
+        if (options.progress && done != reported)
+            options.progress(reported = done, total);
+    };
     {
         std::unique_lock lock(mutex);
         while (!workerEnded.wait_for(lock, std::chrono::milliseconds(50), [&] { return running == 0; })) {
-            if (options.progress) {
-                lock.unlock();
-                options.progress(done.load(), total);
-                lock.lock();
-            }
+            lock.unlock();
+            report();
+            lock.lock();
         }
     }
     for (std::thread& worker : workers)
         worker.join();
     if (failed)
         throw platform::Error(failure);
-    if (options.progress)
-        options.progress(done.load(), total);
+    report();
     MadeThumbnails made;
     made.names = QStringList(names.begin(), names.end());
     made.stopped = done.load() < total;

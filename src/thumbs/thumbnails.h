@@ -34,7 +34,7 @@ QString thumbnailKey(const QString& absolutePath, int box);
 struct MakeOptions {
     int box = DefaultBox;
     int threads = 0; // 0: one per core
-    std::function<void(qsizetype done, qsizetype total)> progress; // on the calling thread
+    std::function<void(qsizetype done, qsizetype total)> progress; // on the calling thread, as the count grows
     const std::atomic<bool>* stop = nullptr; // set from anywhere: no further thumbnail is started
 };
 

@@ -592,9 +592,11 @@ private slots:
         QVERIFY(got > 0);
         seen.truncate(got);
         seen.replace("\r\n", "\n"); // the terminal's own line ends
-        // Files named one by one are loaded one by one.
-        QVERIFY2(seen.startsWith("\rLoading Files... 1 / 1\n"), seen.constData());
-        QVERIFY2(seen.endsWith("\rLoading Files... 1 / 1\n\rMaking thumbnails... 3 / 3\n"), seen.constData());
+        // Files named one by one are loaded one by one; the count of thumbnails ends once.
+        QVERIFY2(seen.startsWith(QByteArray("\rLoading Files... 1 / 1\n").repeated(3) + "\rMaking thumbnails... "),
+            seen.constData());
+        QVERIFY2(seen.endsWith(" 3 / 3\n"), seen.constData());
+        QCOMPARE(seen.count("Making thumbnails... 3 / 3"), 1);
     }
 
     void thePageOnStandardOutput()

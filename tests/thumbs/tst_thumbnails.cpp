@@ -149,7 +149,7 @@ private slots:
         options.threads = 4;
         options.box = 64;
         options.progress = [&](qsizetype done, qsizetype total) {
-            progressInOrder = progressInOrder && done >= lastDone && total == 12;
+            progressInOrder = progressInOrder && done > lastDone && total == 12;
             lastDone = done;
         };
         const auto made = thumbs::makeThumbnails(images, out.path(), options);
