@@ -75,11 +75,12 @@ TAppForm::TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QSt
     : QMainWindow(parent)
     , m_dialogs(dialogs)
     , m_shell(shell)
-    , m_rows(new imagelist::ImageRowsModel(this))
     , m_exePath(exePath)
     , m_site(std::move(site))
     , m_checkEnvironment(std::move(updateCheck))
 {
+    // Made here, once every member is set: a child tells this window of its birth through event().
+    m_rows = new imagelist::ImageRowsModel(this);
     initArtwork();
     setObjectName(QStringLiteral("AppForm"));
     setWindowIcon(QIcon(QStringLiteral(":/app-icon.svg")));
@@ -405,7 +406,7 @@ bool TAppForm::event(QEvent* event)
 {
     // While Create works, the hint of a control under the pointer would take the status bar and hide the
     // progress and Cancel.
-    if (m_creating && event->type() == QEvent::StatusTip)
+    if (event->type() == QEvent::StatusTip && m_creating)
         return true;
     return QMainWindow::event(event);
 }
