@@ -3,6 +3,7 @@
 #include "about/about_box.h"
 #include "error_report.h"
 #include "feedback_form.h"
+#include "gallery/gallery_run.h"
 #include "image_list_view.h"
 #include "imagelist/folder_scan.h"
 #include "imagelist/image_adder.h"
@@ -44,6 +45,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -98,6 +100,7 @@ TAppForm::TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QSt
     TimerChecker->setInterval(1000);
     connect(TimerChecker, &QTimer::timeout, this, guarded([this] { TimerCheckerTimer(); }));
     TimerChecker->start();
+    m_settingsWrites.setMaxThreadCount(1);
 
     FormCreate(exePath);
     if (m_checkEnvironment) {
@@ -106,8 +109,11 @@ TAppForm::TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QSt
     }
 }
 
-// A check still asking the site is ended here, before the window's parts go.
-TAppForm::~TAppForm() = default;
+// A check still asking the site is ended here, before the window's parts go; a switch being stored is stored.
+TAppForm::~TAppForm()
+{
+    m_settingsWrites.waitForDone();
+}
 
 void TAppForm::FormCreate(const QString& exePath)
 {
@@ -765,20 +771,26 @@ void TAppForm::ToolButton4Click()
     m_lastPagePath = chosen;
     const QString pagePath = QDir::toNativeSeparators(chosen);
 
-    const QString thumbnailFolder = thumbs::thumbnailFolderFor(pagePath);
-    std::optional<page::PageThumbnails> thumbnails;
-    if (Panel3->makeThumbnails()) {
-        const std::optional<QStringList> names = makeThumbnails(paths, thumbnailFolder);
-        if (!names)
-            return;
-        thumbnails = page::PageThumbnails { QFileInfo(thumbnailFolder).fileName(), *names };
+    const gallery::GalleryJob job { paths, gallerySettings(), pagePath, QString::fromLatin1(versioninfo::CdnHost),
+        Panel3->makeThumbnails() ? thumbs::DefaultBox : 0 };
+    const gallery::GalleryOutcome outcome
+        = job.thumbnailBox > 0 ? writeGalleryWithThumbnails(job) : gallery::writeGallery(job);
+    if (!outcome.written)
+        return;
+    if (!outcome.tooLarge.isEmpty()) {
+        QStringList images;
+        for (const thumbs::TooLarge& image : outcome.tooLarge)
+            images << QStringLiteral("%1 (%2 x %3)")
+                          .arg(paths[image.index])
+                          .arg(image.size.width())
+                          .arg(image.size.height());
+        constexpr qsizetype Shown = 20; // a box taller than the screen helps nobody
+        QString text = tr("These images are too large to make a thumbnail; the page shows them as they are:")
+            + QStringLiteral("\r\r") + images.first(std::min(images.size(), Shown)).join(u'\r');
+        if (images.size() > Shown)
+            text += QStringLiteral("\r") + tr("and %n more", nullptr, int(images.size() - Shown));
+        m_dialogs.showMessage(this, tr("WARNING"), text, platform::MessageIcon::Warning);
     }
-    page::writeGalleryPage(pagePath,
-        page::buildGalleryPageBytes(paths, gallerySettings(), pagePath, QString::fromLatin1(versioninfo::CdnHost),
-            page::nativePathStyle(), thumbnails));
-    // Only once the new page is written: until then the old page shows them.
-    if (thumbnails)
-        thumbs::removeStaleThumbnails(thumbnailFolder, thumbnails->names);
     try {
         m_shell.openFile(pagePath);
     } catch (const std::exception&) {
@@ -786,7 +798,7 @@ void TAppForm::ToolButton4Click()
     }
 }
 
-std::optional<QStringList> TAppForm::makeThumbnails(const QStringList& images, const QString& folder)
+gallery::GalleryOutcome TAppForm::writeGalleryWithThumbnails(const gallery::GalleryJob& job)
 {
     // The window stays live for Cancel, moving and painting; its commands wait.
     QWidget* const commands[] = { menuBar(), findChild<QToolBar*>(QStringLiteral("ToolBar1")), centralWidget() };
@@ -798,7 +810,7 @@ std::optional<QStringList> TAppForm::makeThumbnails(const QStringList& images, c
     setAcceptDrops(false);
     statusBar()->clearMessage();
     m_statusPanel->setText(tr("Making thumbnails..."));
-    m_loadProgress->setRange(0, int(std::min<qsizetype>(images.size(), INT_MAX)));
+    m_loadProgress->setRange(0, int(std::min<qsizetype>(job.images.size(), INT_MAX)));
     m_loadProgress->setValue(0);
     m_loadProgress->show();
     m_cancelButton->show();
@@ -817,19 +829,23 @@ std::optional<QStringList> TAppForm::makeThumbnails(const QStringList& images, c
             QCoreApplication::quit();
     });
 
-    thumbs::MakeOptions options;
-    options.stop = &m_cancelCreate;
-    options.progress = [bar = m_loadProgress](qsizetype done, qsizetype) {
+    gallery::GalleryHooks hooks;
+    hooks.stop = &m_cancelCreate;
+    hooks.progress = [bar = m_loadProgress](qsizetype done, qsizetype) {
         QMetaObject::invokeMethod(
             bar, [bar, done] { bar->setValue(int(std::min<qsizetype>(done, bar->maximum()))); }, Qt::QueuedConnection);
     };
+    hooks.waiting = [panel = m_statusPanel](const QString&) {
+        QMetaObject::invokeMethod(
+            panel, [panel] { panel->setText(tr("Waiting for another Create of this page...")); }, Qt::QueuedConnection);
+    };
     QEventLoop loop;
-    thumbs::MadeThumbnails made;
+    gallery::GalleryOutcome outcome;
     std::exception_ptr failure;
     std::atomic<bool> finished = false;
     std::thread worker([&] {
         try {
-            made = thumbs::makeThumbnails(images, folder, options);
+            outcome = gallery::writeGallery(job, hooks);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -843,9 +859,9 @@ std::optional<QStringList> TAppForm::makeThumbnails(const QStringList& images, c
     worker.join();
     if (failure)
         std::rethrow_exception(failure);
-    if (made.stopped || m_closeRequested)
-        return std::nullopt;
-    return made.names;
+    if (m_closeRequested)
+        outcome.written = false; // nobody is left to see the page
+    return outcome;
 }
 
 void TAppForm::ToolButton7Click()
@@ -905,12 +921,22 @@ void TAppForm::UpdateNotifications1Execute()
     const bool show = UpdateNotifications1->isChecked();
     if (!m_checkEnvironment)
         return;
-    try {
-        online::storeShowUpdate(*m_checkEnvironment, show);
-    } catch (...) {
-        UpdateNotifications1->setChecked(!show);
-        throw;
-    }
+    // A large settings file, or another copy of the program holding it, must not hold the window; the pool's one
+    // thread keeps the writes in the order of the clicks.
+    m_settingsWrites.start([this, environment = *m_checkEnvironment, show] {
+        try {
+            online::storeShowUpdate(environment, show);
+        } catch (const std::exception& error) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, show, message = QString::fromUtf8(error.what())] {
+                    if (UpdateNotifications1->isChecked() == show)
+                        UpdateNotifications1->setChecked(!show);
+                    reportError(platform::Error(message));
+                },
+                Qt::QueuedConnection);
+        }
+    });
 }
 
 void TAppForm::reportError(const std::exception& error)

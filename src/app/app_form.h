@@ -1,10 +1,12 @@
 #pragma once
 
 #include "error_report.h"
+#include "gallery/gallery_run.h"
 #include "online/update_check.h"
 #include "page/gallery_settings.h"
 
 #include <QMainWindow>
+#include <QThreadPool>
 #include <atomic>
 #include <deque>
 #include <exception>
@@ -121,7 +123,7 @@ private:
     void showLoadProgress(qsizetype done, qsizetype total);
     void dropFiles(const QList<QUrl>& urls);
     // The names of the images' thumbnails in `folder`, made while the window goes on; nothing once cancelled.
-    std::optional<QStringList> makeThumbnails(const QStringList& images, const QString& folder);
+    gallery::GalleryOutcome writeGalleryWithThumbnails(const gallery::GalleryJob& job);
     // The selected rows in list order.
     QList<int> selectedRows() const;
     // Swaps the contents of rows a and b; the selection moves from a to b with the content.
@@ -141,6 +143,7 @@ private:
     QString m_exePath;
     online::Site m_site;
     std::optional<online::CheckEnvironment> m_checkEnvironment;
+    QThreadPool m_settingsWrites;
     // Shared only so that its deleter is bound where it is made: a build without the check has no such class.
     std::shared_ptr<online::BackgroundCheck> m_check;
     bool CheckStarted = false;

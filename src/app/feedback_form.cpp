@@ -235,7 +235,7 @@ void TFeedbackForm::BitBtn1Click()
         return sendWhileWaiting(fields);
     }();
     if (!received)
-        return; // the program is quitting
+        return; // cancelled, or the program is quitting
     if (*received) {
         m_dialogs.showMessage(
             this, tr("Success"), tr("Your feedback is received.\r\rThank you!"), platform::MessageIcon::Information);
@@ -259,21 +259,21 @@ std::optional<bool> TFeedbackForm::sendWhileWaiting(const QStringList& fields)
             control->setEnabled(true);
     });
 
-    std::atomic<bool> abort = false;
+    m_abortSend = false;
     std::atomic<bool> done = false;
     bool received = false;
     QEventLoop loop;
     std::thread worker([&] {
-        received = online::sendFeedback(m_site, fields, &abort);
+        received = online::sendFeedback(m_site, fields, &m_abortSend);
         done.store(true, std::memory_order_release);
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     loop.exec();
     // The loop also ends when the program quits: the request is then given up at once.
     const bool finished = done.load(std::memory_order_acquire);
-    abort.store(true, std::memory_order_release);
+    const bool cancelled = m_abortSend.exchange(true, std::memory_order_acq_rel);
     worker.join();
-    if (!finished)
+    if (!finished || cancelled)
         return std::nullopt;
     return received;
 }
@@ -288,15 +288,19 @@ bool TFeedbackForm::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+// While sending, Escape and the close box give up the request and keep the window with what was typed.
 void TFeedbackForm::reject()
 {
-    if (!m_sending)
+    if (m_sending)
+        m_abortSend = true;
+    else
         QDialog::reject();
 }
 
 void TFeedbackForm::closeEvent(QCloseEvent* event)
 {
     if (m_sending) {
+        m_abortSend = true;
         event->ignore();
         return;
     }

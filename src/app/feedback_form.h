@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QFrame>
+#include <atomic>
 #include <optional>
 
 class QLabel;
@@ -72,6 +73,7 @@ private:
     platform::Dialogs& m_dialogs;
     online::Site m_site;
     bool m_sending = false;
+    std::atomic<bool> m_abortSend = false;
 
     ChoicePanel* Panel4 = nullptr;
     ChoicePanel* Panel5 = nullptr;

@@ -7,6 +7,7 @@
 
 #include "options.h"
 
+#include "gallery/gallery_run.h"
 #include "imagelist/folder_scan.h"
 #include "imagelist/image_adder.h"
 #include "imagelist/image_rows_model.h"
@@ -219,33 +220,32 @@ int main(int argc, char** argv)
         }
         return status;
     }
-    const QString pagePath = platform::absolutePath(line.output);
-    const QString thumbnailFolder = thumbs::thumbnailFolderFor(pagePath);
-    std::optional<page::PageThumbnails> thumbnails;
+    gallery::GalleryJob job { images, settings, platform::absolutePath(line.output), cdn, line.thumbnailBox };
+    gallery::GalleryHooks galleryHooks;
+    if (terminal)
+        galleryHooks.progress = counter(QStringLiteral("Making thumbnails..."));
+    galleryHooks.waiting = [&](const QString& folder) {
+        if (progressShown)
+            platform::writeStandardError("\n");
+        progressShown = false;
+        say(QStringLiteral("waiting for another run that writes '%1'").arg(printable(folder)));
+    };
     try {
-        if (line.thumbnailBox > 0) {
-            thumbs::MakeOptions options;
-            options.box = line.thumbnailBox;
-            if (terminal)
-                options.progress = counter(QStringLiteral("Making thumbnails..."));
-            const platform::StandardErrorSilencer silenced;
-            const thumbs::MadeThumbnails made = thumbs::makeThumbnails(images, thumbnailFolder, options);
-            thumbnails = page::PageThumbnails { QFileInfo(thumbnailFolder).fileName(), made.names };
+        const platform::StandardErrorSilencer silenced;
+        const gallery::GalleryOutcome outcome = gallery::writeGallery(job, galleryHooks);
+        if (!line.quiet) {
+            for (const thumbs::TooLarge& image : outcome.tooLarge)
+                say(printable(thumbs::tooLargeMessage(images[image.index], image.size)));
         }
-        page::writeGalleryPage(pagePath,
-            page::buildGalleryPageBytes(images, settings, pagePath, cdn, page::nativePathStyle(), thumbnails));
     } catch (const std::exception& error) {
         if (progressShown)
             platform::writeStandardError("\n");
         say(printable(QString::fromUtf8(error.what())));
         return 1;
     }
-    // Only once the new page is written: until then the old page shows them.
-    if (thumbnails)
-        thumbs::removeStaleThumbnails(thumbnailFolder, thumbnails->names);
     if (line.open) {
         try {
-            platform::openDetached(pagePath);
+            platform::openDetached(job.pagePath);
         } catch (const std::exception& error) {
             say(QString::fromUtf8(error.what()));
         }

@@ -138,14 +138,15 @@ std::optional<QSize> webp(QByteArrayView h)
     return std::nullopt;
 }
 
-std::optional<QSize> jpeg(Source& source)
+std::optional<ImageHeader> jpeg(Source& source)
 {
+    std::optional<ImageHeader> header;
     qint64 at = 2;
     for (;;) {
         // Markers may be preceded by any number of fill bytes.
         auto marker = source.bytes(at, 2);
         if (!marker || quint8((*marker)[0]) != 0xFF)
-            return std::nullopt;
+            return header;
         const quint8 code = quint8((*marker)[1]);
         if (code == 0xFF) {
             ++at;
@@ -154,22 +155,47 @@ std::optional<QSize> jpeg(Source& source)
         at += 2;
         if (code == 0x01 || code == 0xD8 || (code >= 0xD0 && code <= 0xD7))
             continue; // markers without a length
-        if (code == 0xD9 || code == 0xDA)
-            return std::nullopt; // image data or its end before any frame header
+        if (code == 0xD9)
+            return header;
         const auto length = source.bytes(at, 2);
         if (!length)
-            return std::nullopt;
+            return header;
         const quint32 segmentLength = be(*length, 0, 2);
         if (segmentLength < 2)
-            return std::nullopt;
+            return header;
+        if (code == 0xDA) {
+            // The first scan: one that holds fewer components than the frame means more scans follow.
+            if (header) {
+                const auto count = source.bytes(at + 2, 1);
+                header->multipleScans
+                    = header->multipleScans || !count || int(quint8((*count)[0])) < header->sampling.size();
+            }
+            return header;
+        }
         const bool frameHeader = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
-        if (frameHeader) {
+        if (frameHeader && !header) {
             const auto frame = source.bytes(at + 2, 5);
             if (!frame || segmentLength < 7)
                 return std::nullopt;
             // Precision, then height and width; a height of 0 is defined later in the data, which a
             // header reader leaves to the full decoder.
-            return sized(be(*frame, 3, 2), be(*frame, 1, 2));
+            const auto size = sized(be(*frame, 3, 2), be(*frame, 1, 2));
+            if (!size)
+                return std::nullopt;
+            header.emplace();
+            header->format = ImageFormat::Jpeg;
+            header->size = *size;
+            const auto count = segmentLength >= 8 ? source.bytes(at + 7, 1) : std::nullopt;
+            const int components = count ? quint8((*count)[0]) : 0;
+            const auto table = source.bytes(at + 8, 3 * qint64(components));
+            for (int c = 0; table && c < components && 8 + 3 * qint64(c) + 3 <= segmentLength; ++c) {
+                const quint8 factors = quint8((*table)[3 * c + 1]);
+                header->sampling.append(QSize(std::max(1, factors >> 4), std::max(1, factors & 0x0F)));
+            }
+            // Progressive (SOF2, 6, 10, 14); a frame whose table cannot be read is taken at its worst.
+            header->multipleScans = (code & 0x03) == 0x02 || components == 0 || header->sampling.size() != components;
+            if (header->multipleScans && header->sampling.size() != components)
+                header->sampling = { QSize(1, 1), QSize(1, 1), QSize(1, 1) };
         }
         at += segmentLength;
     }
@@ -212,39 +238,67 @@ std::optional<QSize> tiff(Source& source, bool bigEndian)
 
 } // namespace
 
-std::optional<QSize> readHeaderSize(const ReadAt& readAt)
+std::optional<ImageHeader> readHeader(const ReadAt& readAt)
 {
     Source source(readAt);
     const QByteArrayView h = source.head(32);
     if (h.size() < 4)
         return std::nullopt;
 
-    if (h.startsWith("\x89PNG\r\n\x1a\n"))
-        return png(h);
+    const auto header = [](ImageFormat format, std::optional<QSize> size) -> std::optional<ImageHeader> {
+        if (!size)
+            return std::nullopt;
+        ImageHeader found;
+        found.format = format;
+        found.size = *size;
+        return found;
+    };
+    if (h.startsWith("\x89PNG\r\n\x1a\n")) {
+        auto found = header(ImageFormat::Png, png(h));
+        if (found) {
+            found->bitDepth = quint8(h[24]);
+            found->alpha = quint8(h[25]) == 4 || quint8(h[25]) == 6;
+        }
+        return found;
+    }
     if (h.startsWith("GIF87a") || h.startsWith("GIF89a"))
-        return gif(h);
+        return header(ImageFormat::Gif, gif(h));
     if (h.startsWith("BM"))
-        return bmp(h);
+        return header(ImageFormat::Bmp, bmp(h));
     if (h.startsWith("RIFF") && h.size() >= 12 && h.sliced(8, 4) == "WEBP")
-        return webp(h);
+        return header(ImageFormat::WebP, webp(h));
     if (quint8(h[0]) == 0xFF && quint8(h[1]) == 0xD8 && quint8(h[2]) == 0xFF)
         return jpeg(source);
     if (h.startsWith(QByteArrayView("II*\0", 4)))
-        return tiff(source, false);
+        return header(ImageFormat::Tiff, tiff(source, false));
     if (h.startsWith(QByteArrayView("MM\0*", 4)))
-        return tiff(source, true);
+        return header(ImageFormat::Tiff, tiff(source, true));
     return std::nullopt;
 }
 
-std::optional<QSize> readHeaderSize(QByteArrayView bytes)
+std::optional<ImageHeader> readHeader(QByteArrayView bytes)
 {
-    return readHeaderSize([bytes](qint64 offset, char* out, qint64 length) -> qint64 {
+    return readHeader([bytes](qint64 offset, char* out, qint64 length) -> qint64 {
         if (offset >= bytes.size())
             return 0;
         const qint64 n = std::min<qint64>(length, bytes.size() - offset);
         std::memcpy(out, bytes.data() + offset, size_t(n));
         return n;
     });
+}
+
+std::optional<QSize> readHeaderSize(const ReadAt& readAt)
+{
+    if (const auto header = readHeader(readAt))
+        return header->size;
+    return std::nullopt;
+}
+
+std::optional<QSize> readHeaderSize(QByteArrayView bytes)
+{
+    if (const auto header = readHeader(bytes))
+        return header->size;
+    return std::nullopt;
 }
 
 } // namespace mirevo::imagelist

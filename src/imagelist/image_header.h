@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QList>
 #include <QSize>
 #include <functional>
 #include <optional>
@@ -10,6 +11,26 @@ namespace mirevo::imagelist {
 // Reads up to `length` bytes at `offset` into `out`; gives how many it read (fewer at the end of the file,
 // -1 on a read error).
 using ReadAt = std::function<qint64(qint64 offset, char* out, qint64 length)>;
+
+enum class ImageFormat { Bmp, Gif, Png, Jpeg, Tiff, WebP };
+
+// What a header tells of how much a decoder will hold.
+struct ImageHeader {
+    ImageFormat format = ImageFormat::Bmp;
+    QSize size;
+    int bitDepth = 8; // PNG: bits per sample
+    bool alpha = false; // PNG: a colour type with an alpha channel
+    // JPEG: each component's sampling factors (horizontal, vertical), and whether the image comes in several
+    // scans (progressive, or components scanned apart), for which decoders keep every coefficient of the image.
+    QList<QSize> sampling;
+    bool multipleScans = false;
+};
+
+// The header of a BMP, GIF, PNG, JPEG, TIFF or WebP image, whatever its name, read from the first bytes of the
+// file (a JPEG's segments and a TIFF's first directory may need a few more reads). Nothing when the bytes are
+// none of these or the header is damaged.
+std::optional<ImageHeader> readHeader(const ReadAt& readAt);
+std::optional<ImageHeader> readHeader(QByteArrayView bytes);
 
 // The pixel size written in the header of a BMP, GIF, PNG, JPEG, TIFF or WebP image, whatever its name,
 // read from the first bytes of the file (a JPEG's segments and a TIFF's first directory may need a few

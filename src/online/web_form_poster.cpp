@@ -150,6 +150,8 @@ QString PostWebForm(const QString& address, const QStringList& fields, int timeo
     // Driven by hand, so that the abort flag and a silent peer are noticed within a few milliseconds.
     QElapsedTimer sinceActivity;
     sinceActivity.start();
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     curl_off_t lastSent = -1;
     curl_off_t lastReceived = -1;
     int running = 1;
@@ -171,6 +173,12 @@ QString PostWebForm(const QString& address, const QStringList& fields, int timeo
         } else if (running && sinceActivity.elapsed() > timeoutMs) {
             curl_multi_remove_handle(multi.get(), e);
             throw PostError(QStringLiteral("The server at %1 did not answer within %2 ms").arg(address).arg(timeoutMs));
+        }
+        if (running && sinceStart.elapsed() > options.deadlineMs) {
+            curl_multi_remove_handle(multi.get(), e);
+            throw PostError(QStringLiteral("The server at %1 did not finish its answer within %2 ms")
+                                .arg(address)
+                                .arg(options.deadlineMs));
         }
         if (running)
             curl_multi_poll(multi.get(), nullptr, 0, 20, nullptr);

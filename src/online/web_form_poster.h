@@ -18,6 +18,7 @@ struct PostOptions {
     QString caFile; // trust only these certificates; empty: the system's store
     const std::atomic<bool>* abort = nullptr; // set from another thread to end the request at once
     qint64 maxReplyBytes = 1 << 20;
+    int deadlineMs = 30000; // the whole request, however slowly the peer drips its reply
 };
 
 // The form body: name=value pairs, UTF-8 percent-encoded (space as "+", only A-Z a-z 0-9 * - . _ kept), joined
@@ -25,7 +26,8 @@ struct PostOptions {
 QByteArray EncodeForm(const QStringList& fields);
 
 // Posts the fields as a form to `address` and gives back the reply body, decoded by the charset it declares.
-// `timeoutMs` bounds the connection and every wait for data. Throws PostError.
+// `timeoutMs` bounds the connection and every wait for data, the options' deadline the whole request.
+// Throws PostError.
 QString PostWebForm(const QString& address, const QStringList& fields, int timeoutMs, const PostOptions& options = {});
 
 } // namespace mirevo::online

@@ -114,8 +114,10 @@ QByteArray buildGalleryPageBytes(const QStringList& imagePaths, const TGallerySe
         }
         out.append("<img src=\"");
         if (thumbnails && i < thumbnails->names.size() && !thumbnails->names[i].isEmpty()) {
+            const qsizetype start = out.size();
             out.append(thumbnailFolder);
             appendPercentEncoded(out, thumbnails->names[i]);
+            guardScheme(out, start);
         } else {
             out.append(url);
         }

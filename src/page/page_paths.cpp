@@ -1,5 +1,6 @@
 #include "page_paths.h"
 
+#include <QScopeGuard>
 #include <string>
 
 namespace mirevo::page {
@@ -191,11 +192,22 @@ std::optional<ImageAddresser::Relative> ImageAddresser::relative(QStringView fil
     return result;
 }
 
+void guardScheme(QByteArray& out, qsizetype start)
+{
+    // "photo:1.jpg" would be read as an address of the scheme "photo".
+    const QByteArrayView added = QByteArrayView(out).sliced(start);
+    const qsizetype colon = added.indexOf(':');
+    if (colon >= 0 && added.first(colon).indexOf('/') < 0)
+        out.insert(start, "./");
+}
+
 void ImageAddresser::appendUrl(QByteArray& out, QStringView imagePath) const
 {
     const bool windows = m_style == PathStyle::Windows;
     if (windows ? PathDrive(imagePath.toString(), m_style) == m_drive : true) {
         if (const auto rel = relative(imagePath)) {
+            const qsizetype start = out.size();
+            const auto guarded = qScopeGuard([&] { guardScheme(out, start); });
             for (qsizetype up = 0; up < rel->up; ++up)
                 out.append("../");
             QStringView rest = imagePath.sliced(rel->restStart);

@@ -18,6 +18,10 @@ using platform::PathStyle;
 QString PercentEncode(const QString& text);
 void appendPercentEncoded(QByteArray& out, QStringView text);
 
+// Puts "./" in front of the relative address appended to `out` from `start` on when its first segment holds a
+// colon, which browsers would read as the end of a scheme.
+void guardScheme(QByteArray& out, qsizetype start);
+
 // UTF-8, with &, <, > and " as character references when `escapeMarkup` is set.
 void appendUtf8(QByteArray& out, QStringView text, bool escapeMarkup = false);
 

@@ -13,4 +13,8 @@ namespace mirevo::platform {
 // redirection would. Throws OSError.
 void writeWholeFile(const QString& path, const QByteArray& bytes);
 
+// Whether `fileName` is of the form that writeWholeFile gives the temporary file beside a file named
+// `targetName`, as a write cut short by a killed process leaves it.
+bool isTemporaryFileFor(const QString& fileName, const QString& targetName);
+
 } // namespace mirevo::platform

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -111,6 +112,16 @@ int createSibling(const QByteArray& path, QByteArray& name)
 }
 
 } // namespace
+
+bool isTemporaryFileFor(const QString& fileName, const QString& targetName)
+{
+    const QByteArray name = QFile::encodeName(fileName);
+    const QByteArray prefix = '.' + QFile::encodeName(targetName).left(NAME_MAX - 16) + '.';
+    if (!name.startsWith(prefix) || name.size() == prefix.size())
+        return false;
+    return std::all_of(name.begin() + prefix.size(), name.end(),
+        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+}
 
 void writeWholeFile(const QString& pathText, const QByteArray& bytes)
 {

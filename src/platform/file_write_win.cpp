@@ -3,6 +3,7 @@
 #include "errors.h"
 
 #include <QSaveFile>
+#include <algorithm>
 
 namespace mirevo::platform {
 
@@ -26,6 +27,16 @@ void writeWholeFile(const QString& path, const QByteArray& bytes)
     }
     if (!file.commit())
         throw OSError(0, file.errorString());
+}
+
+bool isTemporaryFileFor(const QString& fileName, const QString& targetName)
+{
+    // QSaveFile's: the target's name, a dot and six letters or digits.
+    const QString prefix = targetName + u'.';
+    if (fileName.size() != prefix.size() + 6 || !fileName.startsWith(prefix, Qt::CaseInsensitive))
+        return false;
+    return std::all_of(fileName.begin() + prefix.size(), fileName.end(),
+        [](QChar c) { return c.unicode() < 128 && c.isLetterOrNumber(); });
 }
 
 } // namespace mirevo::platform

@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QThread>
 #include <cerrno>
+#include <memory>
 
 namespace mirevo::platform {
 
@@ -17,13 +19,9 @@ namespace {
 constexpr int LockWaitMs = 5000;
 
 // The program's own INI file: "[key path]" sections of "name=value" lines. Names and values keep every
-// character; a backslash, a control character and, in names, "=" are written as "\\" or "\xHH".
-struct IniSection {
-    QString name;
-    QList<QPair<QString, QString>> values;
-};
-using IniFile = QList<IniSection>;
-
+// character; a backslash, a control character and, in names, "=" are written as "\\" or "\xHH". A file edited
+// by hand keeps every line that a write does not change, as it stood: comments, blank lines, lines before the
+// first section or without "=", and its line ends.
 QString escaped(const QString& text, bool isName)
 {
     QString out;
@@ -60,36 +58,37 @@ QString unescaped(QStringView text)
     return out;
 }
 
-IniFile parseIni(const QByteArray& bytes)
+// One line of the file as it reads: a section header, a value, or anything else.
+struct IniLine {
+    enum class Kind { Other, Section, Value } kind = Kind::Other;
+    QString name; // the section's or the value's
+    QString value;
+};
+
+IniLine parseLine(QByteArrayView raw)
 {
-    IniFile file;
-    for (QByteArray line : bytes.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        const QString text = QString::fromUtf8(line);
-        if (text.startsWith(u'[') && text.endsWith(u']')) {
-            file.append({ text.mid(1, text.size() - 2), {} });
-        } else if (!text.isEmpty() && !text.startsWith(u';') && !text.startsWith(u'#') && !file.isEmpty()) {
-            const qsizetype equals = text.indexOf(u'=');
-            if (equals > 0)
-                file.last().values.append(
-                    { unescaped(QStringView(text).first(equals)), unescaped(QStringView(text).sliced(equals + 1)) });
-        }
-    }
-    return file;
+    if (raw.endsWith('\r'))
+        raw.chop(1);
+    const QString text = QString::fromUtf8(raw);
+    const QString trimmed = text.trimmed();
+    if (trimmed.startsWith(u'[') && trimmed.endsWith(u']'))
+        return { IniLine::Kind::Section, trimmed.mid(1, trimmed.size() - 2), {} };
+    if (text.isEmpty() || text.startsWith(u';') || text.startsWith(u'#'))
+        return {};
+    const qsizetype equals = text.indexOf(u'=');
+    if (equals <= 0)
+        return {};
+    return { IniLine::Kind::Value, unescaped(QStringView(text).first(equals)),
+        unescaped(QStringView(text).sliced(equals + 1)) };
 }
 
-QByteArray formatIni(const IniFile& file)
+// The file's lines without their line feeds (a carriage return before one stays with its line).
+QList<QByteArray> splitLines(const QByteArray& bytes)
 {
-    QString text;
-    for (const IniSection& section : file) {
-        if (!text.isEmpty())
-            text += u'\n';
-        text += u'[' + section.name + QStringLiteral("]\n");
-        for (const auto& [name, value] : section.values)
-            text += escaped(name, true) + u'=' + escaped(value, false) + u'\n';
-    }
-    return text.toUtf8();
+    QList<QByteArray> lines = bytes.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast(); // the break that ends the last line
+    return lines;
 }
 
 // Key paths and value names are matched as the registry matches them, whatever the case.
@@ -110,6 +109,50 @@ QByteArray readStore(const QString& path)
         throw Error(QStringLiteral("The settings in %1 cannot be read: %2")
                         .arg(QDir::toNativeSeparators(path), file.errorString()));
     return bytes;
+}
+
+// Takes the store's lock. One whose process is gone, or whose file names no process at all (empty, damaged or
+// unreadable: what a program killed while making it leaves), is taken over at once; a live one is waited for.
+std::unique_ptr<QLockFile> lockStore(const QString& path, int waitMs = LockWaitMs)
+{
+    auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+    if (lock->tryLock(0))
+        return lock;
+    if (lock->error() == QLockFile::LockFailedError) {
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        // Qt writes a lock's content in the call that makes it: a moment later it names its process.
+        if (!lock->getLockInfo(&pid, &host, &application)) {
+            QThread::msleep(20);
+            if (!lock->getLockInfo(&pid, &host, &application))
+                lock->removeStaleLockFile();
+        }
+    }
+    if (!lock->tryLock(waitMs)) {
+        if (lock->error() == QLockFile::LockFailedError && waitMs > 0)
+            throw Error(QStringLiteral("The settings in %1 are kept locked by another program.")
+                            .arg(QDir::toNativeSeparators(path)));
+        if (waitMs > 0)
+            throw Error(
+                QStringLiteral("The settings in %1 cannot be locked for writing.").arg(QDir::toNativeSeparators(path)));
+        return nullptr;
+    }
+    return lock;
+}
+
+// What a copy of the program killed while writing left beside the file: its temporary copy.
+void removeLeftovers(const QString& path)
+{
+    const std::unique_ptr<QLockFile> lock = lockStore(path, 0);
+    if (!lock)
+        return; // another copy is writing: its files are not leftovers
+    const QFileInfo file(path);
+    QDir folder = file.dir();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (isTemporaryFileFor(name, file.fileName()))
+            folder.remove(name);
+    }
 }
 
 } // namespace
@@ -137,6 +180,7 @@ SettingsKey SettingsStore::openKey(const QString& keyPath) const
     }
     makeFolders(QFileInfo(m_location).path());
     readStore(m_location);
+    removeLeftovers(m_location);
     return SettingsKey(m_location, keyPath, m_format);
 }
 
@@ -155,13 +199,13 @@ std::optional<QString> SettingsKey::read(const QString& name) const
     }
     // Every read looks at the file afresh: another copy of the program may have written it. Writes replace the
     // file whole, so a read needs no lock.
-    for (const IniSection& section : parseIni(readStore(m_path))) {
-        if (!sameName(section.name, m_group))
-            continue;
-        for (const auto& [valueName, value] : section.values) {
-            if (sameName(valueName, name))
-                return value;
-        }
+    bool inKey = false;
+    for (const QByteArray& raw : splitLines(readStore(m_path))) {
+        const IniLine line = parseLine(raw);
+        if (line.kind == IniLine::Kind::Section)
+            inKey = sameName(line.name, m_group);
+        else if (inKey && line.kind == IniLine::Kind::Value && sameName(line.name, name))
+            return line.value;
     }
     return std::nullopt;
 }
@@ -177,26 +221,39 @@ void SettingsKey::write(const QString& name, const QString& value) const
         return;
     }
     // Read, change and replace under the lock, so that two copies writing at once both keep their values.
-    QLockFile lock(m_path + QStringLiteral(".lock"));
-    if (!lock.tryLock(LockWaitMs)) {
-        if (lock.error() == QLockFile::LockFailedError)
-            throw Error(QStringLiteral("The settings in %1 are kept locked by another program.")
-                            .arg(QDir::toNativeSeparators(m_path)));
-        throw Error(
-            QStringLiteral("The settings in %1 cannot be locked for writing.").arg(QDir::toNativeSeparators(m_path)));
+    const std::unique_ptr<QLockFile> lock = lockStore(m_path);
+    QList<QByteArray> lines = splitLines(readStore(m_path));
+    const QByteArray lineEnd = !lines.isEmpty() && lines.first().endsWith('\r') ? "\r" : "";
+    const QByteArray changed = (escaped(name, true) + u'=' + escaped(value, false)).toUtf8();
+    qsizetype insertAt = -1; // after the last value of the key's first section
+    bool inKey = false;
+    bool inFirstSection = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const IniLine line = parseLine(lines[i]);
+        if (line.kind == IniLine::Kind::Section) {
+            inKey = sameName(line.name, m_group);
+            inFirstSection = inKey && insertAt < 0;
+            if (inFirstSection)
+                insertAt = i + 1;
+        } else if (inKey && line.kind == IniLine::Kind::Value) {
+            if (sameName(line.name, name)) {
+                lines[i] = changed + (lines[i].endsWith('\r') ? "\r" : "");
+                writeWholeFile(m_path, lines.join('\n') + '\n');
+                return;
+            }
+            if (inFirstSection)
+                insertAt = i + 1;
+        }
     }
-    IniFile file = parseIni(readStore(m_path));
-    auto section
-        = std::find_if(file.begin(), file.end(), [&](const IniSection& s) { return sameName(s.name, m_group); });
-    if (section == file.end())
-        section = file.insert(file.end(), IniSection { m_group, {} });
-    auto existing = std::find_if(section->values.begin(), section->values.end(),
-        [&](const QPair<QString, QString>& v) { return sameName(v.first, name); });
-    if (existing != section->values.end())
-        existing->second = value;
-    else
-        section->values.append({ name, value });
-    writeWholeFile(m_path, formatIni(file));
+    if (insertAt >= 0) {
+        lines.insert(insertAt, changed + lineEnd);
+    } else {
+        if (!lines.isEmpty())
+            lines.append(lineEnd);
+        lines.append('[' + m_group.toUtf8() + ']' + lineEnd);
+        lines.append(changed + lineEnd);
+    }
+    writeWholeFile(m_path, lines.join('\n') + '\n');
 }
 
 } // namespace mirevo::platform

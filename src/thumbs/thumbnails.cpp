@@ -1,5 +1,6 @@
 #include "thumbnails.h"
 
+#include "imagelist/image_header.h"
 #include "platform/errors.h"
 #include "platform/file_write.h"
 
@@ -10,8 +11,10 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QThread>
+#include <QtMath>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -53,11 +56,158 @@ const QRegularExpression& thumbnailName()
     return pattern;
 }
 
+constexpr qint64 MiB = qint64(1) << 20;
+constexpr qint64 Unaffordable = std::numeric_limits<qint64>::max();
+
+// A JPEG is decoded at 1/8 to 8/8 of its size, as Qt's reader picks for the size asked; every decoder keeps a
+// few rows, and one of an image in several scans keeps all its coefficients, two bytes a sample.
+qint64 jpegCost(const imagelist::ImageHeader& header, int box, qint64 fileSize)
+{
+    const qint64 width = header.size.width();
+    const qint64 height = header.size.height();
+    // Even a flat JPEG needs a few bits for every block of 8 by 8 it claims: a file far shorter than that is a
+    // header that claims what its data cannot hold.
+    if (fileSize < width * height / 1024)
+        return Unaffordable;
+    const QSize target = fitted(header.size, box);
+    const double factor = std::min(double(width) / target.width(), double(height) / target.height());
+    const qint64 eighths = std::clamp(qCeil(8 / factor), 1, 8);
+    qint64 bytes = ((width * eighths + 7) / 8) * ((height * eighths + 7) / 8) * 4;
+    int maxH = 1;
+    int maxV = 1;
+    for (const QSize& s : header.sampling) {
+        maxH = std::max(maxH, s.width());
+        maxV = std::max(maxV, s.height());
+    }
+    bytes += width * header.sampling.size() * maxV * 8 * 4 + 4 * MiB;
+    if (header.multipleScans) {
+        for (const QSize& s : header.sampling) {
+            const qint64 blocksWide = ((width * s.width() + maxH * 8 - 1) / (maxH * 8) + s.width() - 1) / s.width();
+            const qint64 blocksHigh = ((height * s.height() + maxV * 8 - 1) / (maxV * 8) + s.height() - 1) / s.height();
+            bytes += blocksWide * s.width() * blocksHigh * s.height() * 64 * 2;
+        }
+    }
+    return bytes;
+}
+
+// Other decoders give the whole image, which scaling may first copy into another format: `bytesPerPixel` counts
+// both. The decoder may hold the file too.
+qint64 wholeImageCost(QSize size, int bytesPerPixel, qint64 fileSize)
+{
+    return qint64(size.width()) * size.height() * bytesPerPixel + fileSize + 4 * MiB;
+}
+
+// Qt gives 16-bit PNGs 64-bit pixels, which scale as they are unless they have alpha (premultiplied first) or
+// are grey (two bytes, widened); 8-bit ones come as 32-bit, or grey or indexed and widened to 32 bits.
+int pngBytesPerPixel(const imagelist::ImageHeader& header)
+{
+    if (header.bitDepth > 8)
+        return header.alpha ? 16 : 10;
+    return 8;
+}
+
+// The budget of one run, shared by its workers in the order they ask, so that a large image is not kept
+// waiting behind a stream of small ones.
+class DecodeBudget {
+public:
+    explicit DecodeBudget(qint64 total)
+        : m_free(total)
+    {
+    }
+
+    // Waits until `bytes` are free; false when `stopping` says so first.
+    bool take(qint64 bytes, const std::function<bool()>& stopping)
+    {
+        std::unique_lock lock(m_mutex);
+        const quint64 ticket = m_nextTicket++;
+        while (ticket != m_serving || m_free < bytes) {
+            if (stopping()) {
+                m_gaveUp.insert(ticket);
+                skipGivenUp();
+                m_changed.notify_all();
+                return false;
+            }
+            m_changed.wait_for(lock, std::chrono::milliseconds(50));
+        }
+        m_free -= bytes;
+        ++m_serving;
+        skipGivenUp();
+        m_changed.notify_all();
+        return true;
+    }
+
+    void give(qint64 bytes)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_free += bytes;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    void skipGivenUp()
+    {
+        while (m_gaveUp.remove(m_serving))
+            ++m_serving;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    qint64 m_free;
+    quint64 m_nextTicket = 0;
+    quint64 m_serving = 0;
+    QSet<quint64> m_gaveUp;
+};
+
 } // namespace
 
-std::optional<Thumbnail> makeThumbnail(const QString& path, int box)
+DecodeCost decodeCost(const QString& path, int box)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const qint64 fileSize = file.size();
+    const auto header = imagelist::readHeader([&file](qint64 offset, char* out, qint64 length) -> qint64 {
+        return file.seek(offset) ? file.read(out, length) : -1;
+    });
+    if (!header) {
+        // Formats the header reader does not know: their size as Qt's reader tells it.
+        QImageReader reader(&file);
+        const QSize size = reader.size();
+        if (!size.isValid() || size.isEmpty())
+            return {};
+        return { size, wholeImageCost(size, 16, fileSize) };
+    }
+    using imagelist::ImageFormat;
+    switch (header->format) {
+    case ImageFormat::Jpeg:
+        return { header->size, jpegCost(*header, box, fileSize) };
+    case ImageFormat::Png:
+        return { header->size, wholeImageCost(header->size, pngBytesPerPixel(*header), fileSize) };
+    case ImageFormat::Tiff: // may hold 16-bit samples with alpha
+        return { header->size, wholeImageCost(header->size, 16, fileSize) };
+    case ImageFormat::Gif: // the frame, and the screen it is drawn on
+    case ImageFormat::Bmp:
+    case ImageFormat::WebP:
+        return { header->size, wholeImageCost(header->size, 8, fileSize) };
+    }
+    return {};
+}
+
+QString tooLargeMessage(const QString& path, QSize size)
+{
+    return QStringLiteral("%1: too large to make a thumbnail (%2 x %3)")
+        .arg(QDir::toNativeSeparators(path))
+        .arg(size.width())
+        .arg(size.height());
+}
+
+std::optional<Thumbnail> makeThumbnail(const QString& path, int box, qint64 budget)
 {
     QImageReader reader(path);
+    // Qt's own limit refuses the large photos that fit the budget; raised, it still bounds a wrong estimate.
+    reader.setAllocationLimit(int(std::clamp<qint64>((budget + MiB - 1) / MiB, 1, INT_MAX)));
     reader.setAutoTransform(true);
     // The size before turning: fitting a square box does not depend on the turn.
     const QSize stored = reader.size();
@@ -88,7 +238,31 @@ std::optional<Thumbnail> makeThumbnail(const QString& path, int box)
 QString thumbnailFolderFor(const QString& pagePath)
 {
     const QFileInfo page(pagePath);
-    return page.dir().filePath(page.completeBaseName() + QStringLiteral("-thumbs"));
+    const QString name = page.fileName();
+    if (name.endsWith(QLatin1String(".html")) && name.size() > 5)
+        return page.dir().filePath(name.chopped(5) + QStringLiteral("-thumbs"));
+    return page.dir().filePath(name + QStringLiteral(".thumbs"));
+}
+
+void createThumbnailFolder(const QString& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), error);
+    if (error) {
+        throw platform::Error(QStringLiteral("Cannot create folder \"%1\". %2")
+                                  .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(error.message())));
+    }
+}
+
+void removeUnfinishedThumbnails(const QString& folder)
+{
+    static const QRegularExpression temporary(QStringLiteral("([0-9a-f]{32}\\.(?:jpg|png))\\.[0-9A-Za-z]+\\z"));
+    QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch match = temporary.match(name);
+        if (match.hasMatch() && platform::isTemporaryFileFor(name, match.captured(1)))
+            dir.remove(name);
+    }
 }
 
 QString thumbnailKey(const QString& absolutePath, int box)
@@ -107,12 +281,7 @@ QString thumbnailKey(const QString& absolutePath, int box)
 
 MadeThumbnails makeThumbnails(const QStringList& images, const QString& folder, const MakeOptions& options)
 {
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), error);
-    if (error) {
-        throw platform::Error(QStringLiteral("Cannot create folder \"%1\". %2")
-                                  .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(error.message())));
-    }
+    createThumbnailFolder(folder);
     const qsizetype total = images.size();
     std::vector<QString> names(static_cast<size_t>(total));
     std::atomic<qsizetype> next = 0;
@@ -122,6 +291,8 @@ MadeThumbnails makeThumbnails(const QStringList& images, const QString& folder, 
     std::condition_variable workerEnded;
     int running = 0;
     QString failure;
+    QList<TooLarge> tooLarge;
+    DecodeBudget budget(options.decodeBudget);
     const QDir dir(folder);
 
     const auto fail = [&](const QString& message) {
@@ -141,7 +312,17 @@ MadeThumbnails makeThumbnails(const QStringList& images, const QString& folder, 
                         name = key + QLatin1String(extension);
                 }
                 if (name.isEmpty()) {
-                    if (const auto thumbnail = makeThumbnail(images[i], options.box)) {
+                    const DecodeCost cost = decodeCost(images[i], options.box);
+                    const qint64 bytes = cost.bytes < 0 ? options.decodeBudget : cost.bytes;
+                    if (bytes > options.decodeBudget) {
+                        std::lock_guard lock(mutex);
+                        tooLarge.append({ i, cost.size });
+                    } else if (!budget.take(bytes, stopping)) {
+                        break;
+                    } else if (const auto thumbnail = [&] {
+                                   const auto given = qScopeGuard([&] { budget.give(bytes); });
+                                   return makeThumbnail(images[i], options.box, bytes);
+                               }()) {
                         name = key + u'.' + thumbnail->extension;
                         const QString path = dir.filePath(name);
                         try {
@@ -190,6 +371,8 @@ MadeThumbnails makeThumbnails(const QStringList& images, const QString& folder, 
     MadeThumbnails made;
     made.names = QStringList(names.begin(), names.end());
     made.stopped = done.load() < total;
+    std::sort(tooLarge.begin(), tooLarge.end(), [](const TooLarge& a, const TooLarge& b) { return a.index < b.index; });
+    made.tooLarge = tooLarge;
     return made;
 }
 

@@ -11,6 +11,8 @@
 namespace mirevo::thumbs {
 
 inline constexpr int DefaultBox = 256;
+// What the decoders of one run may hold at once, whatever the images claim to be.
+inline constexpr qint64 DefaultDecodeBudget = qint64(1) << 30;
 
 // A small picture of an image, encoded: JPEG for opaque images, PNG for those with transparency.
 struct Thumbnail {
@@ -22,10 +24,30 @@ struct Thumbnail {
 // The thumbnail of the image at `path`, fitting a `box` by `box` square, never enlarged, turned as its EXIF
 // orientation says (browsers turn the originals, so the two agree). Decoders that can decode at a smaller
 // scale do so. Empty when the image cannot be decoded.
-std::optional<Thumbnail> makeThumbnail(const QString& path, int box = DefaultBox);
+// `budget` bounds what the decoder may allocate for the image itself.
+std::optional<Thumbnail> makeThumbnail(const QString& path, int box = DefaultBox, qint64 budget = DefaultDecodeBudget);
 
-// The folder of a page's thumbnails: "gallery.html" -> "gallery-thumbs", beside it.
+// What decoding the image at `path` for a thumbnail will hold in memory at most, told from its header before
+// any decoder runs. `bytes` is -1 when the header says nothing of it: the decode then takes the whole budget.
+struct DecodeCost {
+    QSize size; // as the header gives it; empty when unknown
+    qint64 bytes = -1;
+};
+DecodeCost decodeCost(const QString& path, int box = DefaultBox);
+
+// "PATH: too large to make a thumbnail (46000 x 46000)"
+QString tooLargeMessage(const QString& path, QSize size);
+
+// The folder of a page's thumbnails, beside it: "gallery.html" -> "gallery-thumbs"; a page of any other name
+// gets its whole name and ".thumbs" ("gallery.htm" -> "gallery.htm.thumbs"), so that two pages never share one.
 QString thumbnailFolderFor(const QString& pagePath);
+
+// Creates the folder and its parents where missing. Throws platform::Error.
+void createThumbnailFolder(const QString& folder);
+
+// Removes the temporary files of thumbnails whose writing was cut short (a run that was killed); only while no
+// other run writes in the folder.
+void removeUnfinishedThumbnails(const QString& folder);
 
 // The file name of an image's thumbnail without its extension: a hash of what makes it change, the image's
 // absolute path, size and modification time, and the box.
@@ -36,10 +58,17 @@ struct MakeOptions {
     int threads = 0; // 0: one per core
     std::function<void(qsizetype done, qsizetype total)> progress; // on the calling thread, as the count grows
     const std::atomic<bool>* stop = nullptr; // set from anywhere: no further thumbnail is started
+    qint64 decodeBudget = DefaultDecodeBudget; // shared by all workers; a larger image alone is refused
+};
+
+struct TooLarge {
+    qsizetype index; // in the list of images
+    QSize size;
 };
 
 struct MadeThumbnails {
     QStringList names; // per image, in list order: the file in the folder, or empty where there is none
+    QList<TooLarge> tooLarge; // in list order: images whose decoding would not fit the budget
     bool stopped = false;
 };
 

@@ -444,6 +444,31 @@ private slots:
         QVERIFY2(kept >= doneWhenCancelled && kept < 400, qPrintable(QString::number(kept)));
     }
 
+    void imagesTooLargeForAThumbnailAreToldOnce()
+    {
+        const QString photo = test::writeFileIn(*m_dir, "photo.jpg", test::jpegWithOrientation({ 64, 48 }, 1));
+        const QStringList crafted = {
+            test::writeFileIn(*m_dir, "claims.png", test::claimingSize("png", { 46000, 46000 })),
+            test::writeFileIn(*m_dir, "claims.jpg", test::claimingSize("jpg", { 40000, 30000 }, true)),
+        };
+        addRows({ crafted[0], photo, crafted[1] });
+        turnThumbnailsOn();
+        const QString page = m_dir->filePath("g.html");
+        m_dialogs.saveFileAnswers = { page };
+        create();
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        QCOMPARE(m_dialogs.messages[0].caption, QStringLiteral("WARNING"));
+        QCOMPARE(m_dialogs.messages[0].icon, platform::MessageIcon::Warning);
+        QCOMPARE(m_dialogs.messages[0].text,
+            "These images are too large to make a thumbnail; the page shows them as they are:\r\r" + crafted[0]
+                + " (46000 x 46000)\r" + crafted[1] + " (40000 x 30000)");
+        // The page is written and opened all the same, the originals in place of the missing thumbnails.
+        QVERIFY(read(page).contains("<img src=\"claims.png\""));
+        QVERIFY(read(page).contains("<img src=\"g-thumbs/"));
+        QCOMPARE(m_shell.calls, (QList<QPair<QString, QString>> { { "openFile", page } }));
+        QVERIFY(idle());
+    }
+
     void thumbnailsThatCannotBeWritten()
     {
         const QString image = test::writeFileIn(*m_dir, "a.jpg", test::jpegWithOrientation({ 64, 48 }, 1));

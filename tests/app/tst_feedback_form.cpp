@@ -40,6 +40,7 @@ private:
     QList<Fields> m_requests;
     QString m_reply = QStringLiteral("OK");
     std::atomic<bool> m_silent = false;
+    std::atomic<bool> m_drip = false;
     std::atomic<bool> m_released = false;
     QPointer<TFeedbackForm> m_window;
 
@@ -85,6 +86,17 @@ private slots:
                     m_requests.append(test::decodeForm(request.body));
                     reply = m_reply;
                 }
+                if (m_drip) {
+                    // A byte every 100 ms: never silent for long, never done.
+                    response.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& sink) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                        sink.write("x", 1);
+                        if (m_released)
+                            sink.done();
+                        return true;
+                    });
+                    return;
+                }
                 for (int waited = 0; m_silent && !m_released && waited < 20000; waited += 5)
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 response.set_content(reply.toStdString(), "text/plain");
@@ -99,6 +111,7 @@ private slots:
         m_requests.clear();
         m_reply = QStringLiteral("OK");
         m_silent = false;
+        m_drip = false;
         m_released = false;
     }
 
@@ -249,6 +262,40 @@ private slots:
         }
         // Nothing was sent in plain text after the failure.
         QCOMPARE(requests().size(), where == u"refused" ? 0 : 1);
+    }
+
+    void aDrippingSendIsCancelled_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("the close box") << "close";
+    }
+
+    void aDrippingSendIsCancelled()
+    {
+        QFETCH(QString, how);
+        m_drip = true;
+        open(site());
+        QTest::mouseClick(part<ChoicePanel>("Panel5"), Qt::LeftButton);
+        QTest::keyClicks(part<QPlainTextEdit>("Memo1"), QStringLiteral("Slow"));
+        QElapsedTimer sinceCancel;
+        QTimer::singleShot(800, m_window, [&] {
+            QVERIFY(!part<QPushButton>("BitBtn1")->isEnabled()); // still sending
+            sinceCancel.start();
+            if (how == u"escape")
+                QTest::keyClick(m_window, Qt::Key_Escape);
+            else
+                m_window->close();
+        });
+        send();
+        QVERIFY(sinceCancel.isValid());
+        QVERIFY2(sinceCancel.elapsed() < 1000, qPrintable(QString::number(sinceCancel.elapsed())));
+        QVERIFY(m_dialogs.messages.isEmpty());
+        QVERIFY(m_window && m_window->isVisible());
+        QCOMPARE(part<QPlainTextEdit>("Memo1")->toPlainText(), QStringLiteral("Slow"));
+        QVERIFY(part<ChoicePanel>("Panel5")->isChosen());
+        QVERIFY(part<QPushButton>("BitBtn1")->isEnabled());
+        QCOMPARE(requests().size(), 1);
     }
 
     void aBlankMessageIsNotSent()

@@ -8,7 +8,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QLockFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -276,10 +278,10 @@ private slots:
         auto* action = child<QAction>("UpdateNotifications1");
         action->trigger();
         QVERIFY(!action->isChecked());
-        QCOMPARE(settings().read(QStringLiteral("ShowUpdate")), QStringLiteral("0"));
+        QTRY_COMPARE(settings().read(QStringLiteral("ShowUpdate")), QStringLiteral("0"));
         action->trigger();
         QVERIFY(action->isChecked());
-        QCOMPARE(settings().read(QStringLiteral("ShowUpdate")), QStringLiteral("1"));
+        QTRY_COMPARE(settings().read(QStringLiteral("ShowUpdate")), QStringLiteral("1"));
         QCOMPARE(m_requests.load(), 0);
     }
 
@@ -293,8 +295,29 @@ private slots:
         openWindow(QStringLiteral(MIREVO_EXECUTABLE), env);
         auto* action = child<QAction>("UpdateNotifications1");
         action->trigger();
-        QVERIFY(action->isChecked());
-        QCOMPARE(m_dialogs.messages.size(), 1);
+        QTRY_VERIFY(action->isChecked());
+        QTRY_COMPARE(m_dialogs.messages.size(), 1);
+    }
+
+    void aToggleDoesNotWaitForTheStore()
+    {
+        // Another copy of the program holds the settings: the window goes on, and the value is stored once
+        // the other lets go.
+        openWindow(QStringLiteral(MIREVO_EXECUTABLE), environment());
+        settings().write(QStringLiteral("ShowUpdate"), QStringLiteral("1"));
+        auto* action = child<QAction>("UpdateNotifications1");
+        QLockFile other(m_dir->filePath(QStringLiteral("m.ini.lock")));
+        QVERIFY(other.tryLock(0));
+        QElapsedTimer timer;
+        timer.start();
+        action->trigger();
+        QVERIFY2(timer.elapsed() < 200, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(!action->isChecked());
+        QTest::qWait(300);
+        QCOMPARE(settings().read(QStringLiteral("ShowUpdate")), QStringLiteral("1"));
+        other.unlock();
+        QTRY_COMPARE(settings().read(QStringLiteral("ShowUpdate")), QStringLiteral("0"));
+        QVERIFY(m_dialogs.messages.isEmpty());
     }
 #else
     void aBuildWithoutTheCheckOffersNoSwitchAndAsksNothing()

@@ -172,7 +172,7 @@ test('Thumbnails: each shows decoded at its own size, the TIFF among them; links
   const extensions = ['jpg', 'jpg', 'png', 'jpg', 'jpg'];
   assert.equal(images.length, originals.length);
   images.forEach((image, n) => {
-    assert.match(image.src, new RegExp(`^with%20thumbnails%20%231-thumbs/[0-9a-f]{32}\\.${extensions[n]}$`));
+    assert.match(image.src, new RegExp(`^\\./with%20thumbnails%20%231:a-thumbs/[0-9a-f]{32}\\.${extensions[n]}$`));
     assert.equal(image.href, `../photos/${originals[n]}`);
     assert.deepEqual(image.natural, sizes[n], `${originals[n]} decoded at ${image.natural}`);
     assert.deepEqual(image.shown, [100, 100]);

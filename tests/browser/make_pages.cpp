@@ -35,6 +35,7 @@ int main(int argc, char** argv)
     const QList<Image> images = {
         { "site/beach 1.png", test::qtImage({ 60, 40 }, "png") },
         { "site/#hash.jpg", test::qtImage({ 50, 50 }, "jpg") },
+        { "site/photo:1.png", test::qtImage({ 24, 18 }, "png") },
         { "site/50% off.webp", test::qtImage({ 30, 20 }, "webp", 80) },
         { "site/été.bmp", test::qtImage({ 20, 30 }, "bmp") },
         { "site/Trip 2/写真.png", test::qtImage({ 40, 40 }, "png") },
@@ -98,7 +99,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    const QString thumbnailPage = pages + QStringLiteral("/with thumbnails #1.html");
+    const QString thumbnailPage = pages + QStringLiteral("/with thumbnails #1:a.html");
     const QString folder = thumbs::thumbnailFolderFor(thumbnailPage);
     const thumbs::MadeThumbnails made = thumbs::makeThumbnails(photoPaths, folder);
     page::TGallerySettings settings;

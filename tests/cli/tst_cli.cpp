@@ -7,6 +7,8 @@
 #include "versioninfo/hosts.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -16,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace mirevo;
@@ -42,6 +45,48 @@ Run run(const QStringList& arguments, const QString& workingDirectory = {}, std:
         return {};
     return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
         QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError()) };
+}
+
+// A run under a limit of address space, with its peak memory: a run that tries more fails instead of
+// taking the machine.
+struct LimitedRun {
+    int status = -1;
+    QString err;
+    qint64 peakBytes = 0;
+};
+
+LimitedRun runLimited(const QStringList& arguments, rlim_t addressSpace)
+{
+    int errPipe[2];
+    if (::pipe(errPipe) != 0)
+        return {};
+    QList<QByteArray> owned { QByteArrayLiteral(MIREVO_PAGE) };
+    for (const QString& argument : arguments)
+        owned << QFile::encodeName(argument);
+    std::vector<char*> argv;
+    for (QByteArray& a : owned)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const rlimit limit { addressSpace, addressSpace };
+        ::setrlimit(RLIMIT_AS, &limit);
+        ::dup2(errPipe[1], 2);
+        ::close(errPipe[0]);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(errPipe[1]);
+    QByteArray err;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(errPipe[0], buffer, sizeof buffer)) > 0;)
+        err.append(buffer, n);
+    ::close(errPipe[0]);
+    int status = 0;
+    rusage usage {};
+    if (::wait4(pid, &status, 0, &usage) != pid)
+        return {};
+    return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, QString::fromUtf8(err), qint64(usage.ru_maxrss) * 1024 };
 }
 
 QByteArray read(const QString& path)
@@ -523,6 +568,133 @@ private slots:
         QCOMPARE(read(page),
             page::buildGalleryPageBytes({ photo }, windowDefaults(), page, QLatin1String(versioninfo::CdnHost)));
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+    }
+
+    void imagesTooLargeForTheDecodingBudget()
+    {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        QSKIP("the sanitizers reserve more address space than the limit allows");
+#endif
+        // Files of a few KB whose headers claim 46000 by 46000 pixels: decoded, each would take gigabytes.
+        QTemporaryDir dir;
+        const QSize claimed(46000, 46000);
+        QStringList crafted;
+        crafted << test::writeFileIn(dir, "progressive.jpg", test::claimingSize("jpg", claimed, true))
+                << test::writeFileIn(dir, "baseline.jpg", test::claimingSize("jpg", claimed))
+                << test::writeFileIn(dir, "claims.png", test::claimingSize("png", claimed))
+                << test::writeFileIn(dir, "claims.webp", test::claimingSize("webp", claimed))
+                << test::writeFileIn(dir, "claims.gif", test::claimingSize("gif", claimed));
+        for (const QString& file : crafted)
+            QVERIFY(QFileInfo(file).size() < 16 * 1024);
+        // A real photo of 24 megapixels in several scans fits the budget and gets its thumbnail.
+        const QString photo
+            = test::writeFileIn(dir, "photo.jpg", test::qtImage({ 6000, 4000 }, "jpg", 80, false, true));
+        const QString page = dir.filePath("g.html");
+
+        const LimitedRun r
+            = runLimited(QStringList { "-o", page, "--thumbnails" } + crafted + QStringList { photo }, rlim_t(2) << 30);
+        QCOMPARE(r.status, 0);
+        QStringList said = r.err.split(u'\n', Qt::SkipEmptyParts);
+        QStringList expected;
+        for (const QString& file : crafted)
+            expected << "mirevo-page: " + file + ": too large to make a thumbnail (46000 x 46000)";
+        QCOMPARE(said, expected);
+        QVERIFY2(
+            r.peakBytes < thumbs::DefaultDecodeBudget + (qint64(256) << 20), qPrintable(QString::number(r.peakBytes)));
+        // The refused images show their originals; the photo its thumbnail.
+        const QByteArray html = read(page);
+        for (const char* name : { "progressive.jpg", "baseline.jpg", "claims.png", "claims.webp", "claims.gif" })
+            QVERIFY(html.contains(QByteArray("<img src=\"") + name));
+        QVERIFY(html.contains("<img src=\"g-thumbs/" + thumbs::thumbnailKey(photo, 256).toLatin1() + ".jpg"));
+        QCOMPARE(QImage(dir.filePath("g-thumbs/" + thumbs::thumbnailKey(photo, 256) + ".jpg")).size(), QSize(256, 170));
+
+        // --quiet says nothing of them.
+        QCOMPARE(run({ "-q", "-o", page, "--thumbnails", crafted.first() }).err, QString());
+    }
+
+    void twoRunsForOnePageAtOnce()
+    {
+        // Each run shows its own images; whichever page is left, every thumbnail it shows is there.
+        QTemporaryDir dir;
+        QList<QStringList> sets(2);
+        for (int i = 0; i < 60; ++i)
+            sets[i % 2] << test::writeFileIn(
+                dir, QStringLiteral("%1.jpg").arg(i), test::qtImage({ 600, 400 + i }, "jpg"));
+        const QString page = dir.filePath("g.html");
+        for (int round = 0; round < 3; ++round) {
+            QList<QProcess*> runs;
+            for (const QStringList& images : sets) {
+                runs << new QProcess(this);
+                runs.last()->start(
+                    QStringLiteral(MIREVO_PAGE), QStringList { "-q", "-o", page, "--thumbnails" } + images);
+            }
+            for (QProcess* process : runs) {
+                QVERIFY(process->waitForFinished(60000));
+                QCOMPARE(process->exitCode(), 0);
+                delete process;
+            }
+            const QByteArray html = read(page);
+            static const QRegularExpression shown(QStringLiteral("src=\"g-thumbs/([0-9a-f]{32}\\.jpg)\""));
+            int thumbnails = 0;
+            for (const QRegularExpressionMatch& m : shown.globalMatch(QString::fromLatin1(html))) {
+                QVERIFY2(QFile::exists(dir.filePath("g-thumbs/" + m.captured(1))), qPrintable(m.captured(1)));
+                ++thumbnails;
+            }
+            QCOMPARE(thumbnails, 30);
+            QVERIFY(!QFile::exists(dir.filePath("g-thumbs/.lock")));
+        }
+    }
+
+    void aRunWaitsForTheFolder()
+    {
+        QTemporaryDir dir;
+        const QString image = test::writeFileIn(dir, "a.png", test::qtImage({ 40, 30 }, "png"));
+        const QString page = dir.filePath("g.html");
+        QVERIFY(QDir().mkpath(dir.filePath("g-thumbs")));
+        auto held = std::make_unique<QLockFile>(dir.filePath("g-thumbs/.lock"));
+        QVERIFY(held->tryLock(0));
+        QProcess process;
+        process.start(QStringLiteral(MIREVO_PAGE), { "-o", page, "--thumbnails", image });
+        QByteArray said;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            (said += process.readAllStandardError()).contains("waiting for another run"), said, 5000);
+        QVERIFY(!QFile::exists(page));
+        held.reset();
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY(read(page).contains("g-thumbs/"));
+    }
+
+    void whatAKilledRunLeftGoes()
+    {
+        QTemporaryDir dir;
+        const QString image = test::writeFileIn(dir, "a.png", test::qtImage({ 40, 30 }, "png"));
+        const QString page = dir.filePath("g.html");
+        const QString folder = dir.filePath("g-thumbs");
+        QVERIFY(QDir().mkpath(folder));
+        // A lock and half-written thumbnails of a run that was killed: its process is gone.
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            QLockFile lock(QDir(folder).filePath(".lock"));
+            ::_exit(lock.tryLock(0) ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QVERIFY(QFile::exists(QDir(folder).filePath(".lock")));
+        const QString key = thumbs::thumbnailKey(image, 256);
+        QVERIFY(test::writeFile(QDir(folder).filePath("." + key + ".png.7dq2kz"), "half"));
+        QVERIFY(test::writeFile(QDir(folder).filePath(".notes.txt.7dq2kz"), "not ours"));
+
+        QElapsedTimer timer;
+        timer.start();
+        const Run r = run({ "-o", page, "--thumbnails", image });
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.err, QString());
+        QVERIFY(timer.elapsed() < 5000);
+        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        left.sort();
+        QCOMPARE(left, (QStringList { ".notes.txt.7dq2kz", key + ".jpg" }));
     }
 
     void thumbnailsThatCannotBeWritten_data()

@@ -117,6 +117,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::newRow("silent server") << "silent";
         QTest::newRow("server that drips slower than the time-out") << "drip";
+        QTest::newRow("server that drips faster than the time-out, past the deadline") << "trickle";
         QTest::newRow("refused port") << "refused";
         QTest::newRow("untrusted certificate") << "untrusted";
         QTest::newRow("chunked reply over 1 MiB") << "large";
@@ -139,6 +140,16 @@ private slots:
                 std::this_thread::sleep_for(std::chrono::seconds(1));
                 sink.write("x", 1);
                 if (offset > 4)
+                    sink.done();
+                return true;
+            });
+        });
+        (*server).Post("/trickle", [](const httplib::Request&, httplib::Response& res) {
+            // One byte every 100 ms: never silent for long, never done.
+            res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                sink.write("x", 1);
+                if (offset > 200)
                     sink.done();
                 return true;
             });
@@ -172,13 +183,15 @@ private slots:
         } else if (kind == u"scheme") {
             address = server.url("ftp", "/");
         } else {
-            address = server.url("http", kind == u"silent" ? "/silent" : kind == u"drip" ? "/drip" : "/large");
+            address = server.url("http", ("/" + kind).toLatin1().constData());
         }
+        PostOptions options = trusting();
+        options.deadlineMs = 1500;
 
         QElapsedTimer timer;
         timer.start();
         try {
-            PostWebForm(address, { "a=b" }, 400, trusting());
+            PostWebForm(address, { "a=b" }, 400, options);
             QFAIL("no error");
         } catch (const PostError& error) {
             QVERIFY(!error.message().isEmpty());
@@ -187,7 +200,9 @@ private slots:
         // "About the time-out": well past the 400 ms, well short of the server's own delays.
         QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
         if (kind == u"silent" || kind == u"drip")
-            QVERIFY(timer.elapsed() >= 350);
+            QVERIFY(timer.elapsed() >= 350 && timer.elapsed() < 1400);
+        if (kind == u"trickle")
+            QVERIFY2(timer.elapsed() >= 1450, qPrintable(QString::number(timer.elapsed())));
         if (kind == u"refused")
             QVERIFY(timer.elapsed() < 350);
     }

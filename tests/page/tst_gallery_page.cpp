@@ -170,6 +170,10 @@ private slots:
             << TLinkMode::NoLink << "my page #1 & <more>?-thumbs" << QStringList { "0123.jpg", "4567.png" }
             << "<img src=\"my%20page%20%231%20%26%20%3Cmore%3E%3F-thumbs/0123.jpg\" alt=\"a b\"" + lazy
                 + "<img src=\"my%20page%20%231%20%26%20%3Cmore%3E%3F-thumbs/4567.png\" alt=\"c\"" + lazy;
+        QTest::newRow("page name with a colon")
+            << TLinkMode::NoLink << "a:b-thumbs" << QStringList { "0123.jpg", "4567.png" }
+            << "<img src=\"./a:b-thumbs/0123.jpg\" alt=\"a b\"" + lazy + "<img src=\"./a:b-thumbs/4567.png\" alt=\"c\""
+                + lazy;
     }
 
     void thumbnailsReplaceSources()
@@ -312,6 +316,22 @@ private slots:
         QTest::newRow("P: relative image path") << P << "/w/g.html"
                                                 << "x.png"
                                                 << "file://x.png";
+        // A colon in the first segment would make it a scheme; anywhere else it is harmless.
+        QTest::newRow("P: colon in a name beside the page") << P << "/w/g.html"
+                                                            << "/w/photo:1.jpg"
+                                                            << "./photo:1.jpg";
+        QTest::newRow("P: colon in the first folder") << P << "/w/g.html"
+                                                      << "/w/a:b/x.jpg"
+                                                      << "./a:b/x.jpg";
+        QTest::newRow("P: colon in a deeper name") << P << "/w/g.html"
+                                                   << "/w/a/b:c.jpg"
+                                                   << "a/b:c.jpg";
+        QTest::newRow("P: colon after a step up") << P << "/w/g.html"
+                                                  << "/v:1/x.jpg"
+                                                  << "../v:1/x.jpg";
+        QTest::newRow("P: colon in another drive's address") << P << "/w/g.html"
+                                                             << "x:.png"
+                                                             << "file://x:.png";
     }
 
     void imageUrl()

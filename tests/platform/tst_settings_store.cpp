@@ -2,12 +2,18 @@
 #include "platform/settings_store.h"
 #include "support/files.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cerrno>
+#include <memory>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace mirevo::platform;
 
@@ -74,6 +80,109 @@ private slots:
         key.write(QStringLiteral("ShowUpdate"), QStringLiteral("0"));
         QCOMPARE(key.read(QStringLiteral("showupdate")), QStringLiteral("0"));
         QCOMPARE(key.read(QStringLiteral("Spaced")), QStringLiteral(" kept "));
+    }
+
+    void aRewriteKeepsWhatItDoesNotChange_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after"); // ShowUpdate set to 0, then Other to x
+        const QByteArray section = "[SOFTWARE\\Maker\\Product\\Settings]";
+        QTest::newRow("comments, stray lines and keys before any section")
+            << "top=1\n; mine\n" + section + "\n# note\nShowUpdate=1\nno equals sign\n\n[Else]\nk=v\n"
+            << "top=1\n; mine\n" + section + "\n# note\nShowUpdate=0\nOther=x\nno equals sign\n\n[Else]\nk=v\n";
+        QTest::newRow("a header with stray blanks keeps its values")
+            << "[Else]\nk=v\n" + section + "  \nShowUpdate=1\n"
+            << "[Else]\nk=v\n" + section + "  \nShowUpdate=0\nOther=x\n";
+        QTest::newRow("line ends of the file") << "; crlf\r\n" + section + "\r\nShowUpdate=1\r\n"
+                                               << "; crlf\r\n" + section + "\r\nShowUpdate=0\r\nOther=x\r\n";
+        QTest::newRow("no section yet") << QByteArray("; only a comment")
+                                        << "; only a comment\n\n" + section + "\nShowUpdate=0\nOther=x\n";
+        QTest::newRow("bytes that are not UTF-8 elsewhere")
+            << "[Else]\nk=\xff\xfe\n" + section + "\nShowUpdate=1\n"
+            << "[Else]\nk=\xff\xfe\n" + section + "\nShowUpdate=0\nOther=x\n";
+    }
+
+    void aRewriteKeepsWhatItDoesNotChange()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.ini"));
+        QVERIFY(mirevo::test::writeFile(path, before));
+        const SettingsKey key = SettingsStore::inFile(path).openKey(KeyPath);
+        key.write(QStringLiteral("ShowUpdate"), QStringLiteral("0"));
+        key.write(QStringLiteral("Other"), QStringLiteral("x"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), after);
+    }
+
+    void aLockThatNamesNoLiveProcessIsTakenOver_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: made by a process that was killed
+        QTest::newRow("damaged") << QByteArray("not a lock at all");
+        QTest::newRow("empty") << QByteArray("");
+        QTest::newRow("a process that is gone") << QByteArray();
+    }
+
+    void aLockThatNamesNoLiveProcessIsTakenOver()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.ini"));
+        if (content.isNull()) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                QLockFile lock(path + QStringLiteral(".lock"));
+                ::_exit(lock.tryLock(0) ? 0 : 1);
+            }
+            int status = 0;
+            QCOMPARE(::waitpid(pid, &status, 0), pid);
+            QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        } else {
+            QVERIFY(mirevo::test::writeFile(path + QStringLiteral(".lock"), content));
+        }
+        QVERIFY(QFile::exists(path + QStringLiteral(".lock")));
+        QElapsedTimer timer;
+        timer.start();
+        SettingsStore::inFile(path).openKey(KeyPath).write(QStringLiteral("Name"), QStringLiteral("1"));
+        QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(SettingsStore::inFile(path).openKey(KeyPath).read(QStringLiteral("Name")), QStringLiteral("1"));
+        QVERIFY(!QFile::exists(path + QStringLiteral(".lock")));
+    }
+
+    void aLiveLockIsWaitedFor()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.ini"));
+        auto other = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+        QVERIFY(other->tryLock(0));
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            other.reset();
+        });
+        QElapsedTimer timer;
+        timer.start();
+        SettingsStore::inFile(path).openKey(KeyPath).write(QStringLiteral("Name"), QStringLiteral("1"));
+        release.join();
+        QVERIFY(timer.elapsed() >= 250);
+        QCOMPARE(SettingsStore::inFile(path).openKey(KeyPath).read(QStringLiteral("Name")), QStringLiteral("1"));
+    }
+
+    void leftoversOfAKilledWriteGoAtTheNextOpening()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.ini"));
+        const QStringList leftovers { ".s.ini.4fz0q1", ".s.ini.0" };
+        const QStringList kept { ".s.ini.Big", "s.ini.bak", ".other.ini.4fz0q1" };
+        for (const QString& name : leftovers + kept)
+            QVERIFY(mirevo::test::writeFile(dir.filePath(name), "x"));
+        SettingsStore::inFile(path).openKey(KeyPath);
+        QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        left.sort();
+        QStringList expected = kept;
+        expected.sort();
+        QCOMPARE(left, expected);
     }
 
     void userStoreFollowsTheConfigurationFolder_data()

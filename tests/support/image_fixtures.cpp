@@ -255,3 +255,53 @@ QByteArray jpegWithOrientation(QSize size, int orientation)
 }
 
 } // namespace mirevo::test
+
+namespace mirevo::test {
+
+QByteArray claimingSize(const char* format, QSize claimed, bool progressive)
+{
+    const QByteArrayView kind(format);
+    if (kind == "jpg") {
+        QByteArray b = qtImage({ 64, 64 }, "jpg", -1, false, progressive);
+        for (qsizetype i = 2; i + 9 < b.size(); ++i) {
+            const quint8 code = quint8(b[i + 1]);
+            if (quint8(b[i]) == 0xFF && code >= 0xC0 && code <= 0xC2) {
+                qToBigEndian(quint16(claimed.height()), b.data() + i + 5);
+                qToBigEndian(quint16(claimed.width()), b.data() + i + 7);
+                return b;
+            }
+        }
+    } else if (kind == "png") {
+        QByteArray b = qtImage({ 64, 64 }, "png");
+        qToBigEndian(quint32(claimed.width()), b.data() + 16);
+        qToBigEndian(quint32(claimed.height()), b.data() + 20);
+        qToBigEndian(crc32(QByteArrayView(b).sliced(12, 17)), b.data() + 29);
+        return b;
+    } else if (kind == "gif") {
+        QByteArray b = gifImage({ 16, 16 }, 1);
+        qToLittleEndian(quint16(claimed.width()), b.data() + 6);
+        qToLittleEndian(quint16(claimed.height()), b.data() + 8);
+        const qsizetype descriptor = b.indexOf(',', 13);
+        qToLittleEndian(quint16(claimed.width()), b.data() + descriptor + 5);
+        qToLittleEndian(quint16(claimed.height()), b.data() + descriptor + 7);
+        return b;
+    } else if (kind == "webp") {
+        // A still image whose extended header claims a canvas of any size.
+        const QByteArray image = qtImage({ 64, 64 }, "webp");
+        QByteArray body("WEBPVP8X");
+        put32(body, 10);
+        put32(body, 0);
+        for (const int side : { claimed.width() - 1, claimed.height() - 1 }) {
+            char bytes[4];
+            qToLittleEndian(quint32(side), bytes);
+            body.append(bytes, 3);
+        }
+        body.append(image.mid(12));
+        QByteArray b("RIFF");
+        put32(b, quint32(body.size()));
+        return b + body;
+    }
+    qFatal("no fixture claims a size in %s", format);
+}
+
+} // namespace mirevo::test

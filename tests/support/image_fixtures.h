@@ -21,6 +21,8 @@ QByteArray topDownBmpImage(QSize size);
 QByteArray jpegWithThumbnail(QSize size, QSize thumbnail);
 // A JPEG stored `size` large whose EXIF says how to turn it (1 to 8), its top-left quarter red, the rest blue.
 QByteArray jpegWithOrientation(QSize size, int orientation);
+// A small real image of the format ("jpg", "png", "gif", "webp") whose header claims `claimed`, as crafted files do.
+QByteArray claimingSize(const char* format, QSize claimed, bool progressive = false);
 // A PNG header with correct checksums and no pixel data.
 QByteArray pngHeaderOnly(QSize size);
 

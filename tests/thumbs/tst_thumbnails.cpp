@@ -202,12 +202,85 @@ private slots:
         QVERIFY(QDir(disk.filePath(QStringLiteral("t"))).entryList(QDir::Files).isEmpty());
     }
 
+    void theFolderBesideThePage_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("an HTML page") << "/srv/www/gallery.html"
+                                      << "/srv/www/gallery-thumbs";
+        QTest::newRow("another suffix") << "/srv/www/gallery.htm"
+                                        << "/srv/www/gallery.htm.thumbs";
+        QTest::newRow("dots in the name") << "/srv/www/my.trip.htm"
+                                          << "/srv/www/my.trip.htm.thumbs";
+        QTest::newRow("no suffix") << "/srv/www/gallery"
+                                   << "/srv/www/gallery.thumbs";
+        QTest::newRow("a suffix in capitals is another page on this system") << "/srv/www/gallery.HTML"
+                                                                             << "/srv/www/gallery.HTML.thumbs";
+        QTest::newRow("only a suffix") << "/srv/www/.html"
+                                       << "/srv/www/.html.thumbs";
+    }
+
     void theFolderBesideThePage()
     {
-        QCOMPARE(thumbs::thumbnailFolderFor(QStringLiteral("/srv/www/gallery.html")),
-            QStringLiteral("/srv/www/gallery-thumbs"));
-        QCOMPARE(thumbs::thumbnailFolderFor(QStringLiteral("/srv/www/my.trip.htm")),
-            QStringLiteral("/srv/www/my.trip-thumbs"));
+        QFETCH(QString, page);
+        QFETCH(QString, folder);
+        QCOMPARE(thumbs::thumbnailFolderFor(page), folder);
+    }
+
+    void theDecodingBudget()
+    {
+        // Several scans keep every coefficient of the image: four megapixels cost far more than one scan.
+        const QString baseline = write("baseline.jpg", test::qtImage({ 2000, 2000 }, "jpg"));
+        const QString scans = write("scans.jpg", test::qtImage({ 2000, 2000 }, "jpg", -1, false, true));
+        const thumbs::DecodeCost once = thumbs::decodeCost(baseline);
+        const thumbs::DecodeCost several = thumbs::decodeCost(scans);
+        QCOMPARE(several.size, QSize(2000, 2000));
+        QVERIFY2(several.bytes > 2000 * 2000 * 2 && several.bytes > once.bytes + 2000 * 2000 * 2,
+            qPrintable(QStringLiteral("%1 / %2").arg(once.bytes).arg(several.bytes)));
+
+        // Above the budget alone: refused and told; the others are made.
+        const QString small = write("small.png", test::qtImage({ 30, 20 }, "png"));
+        thumbs::MakeOptions options;
+        options.threads = 2;
+        options.decodeBudget = several.bytes - 1;
+        QTemporaryDir out;
+        thumbs::MadeThumbnails made = thumbs::makeThumbnails({ small, scans, baseline }, out.path(), options);
+        QCOMPARE(made.tooLarge.size(), 1);
+        QCOMPARE(made.tooLarge[0].index, 1);
+        QCOMPARE(made.tooLarge[0].size, QSize(2000, 2000));
+        QVERIFY(!made.names[0].isEmpty() && made.names[1].isEmpty() && !made.names[2].isEmpty());
+        QVERIFY(!made.stopped);
+        QCOMPARE(
+            thumbs::tooLargeMessage(scans, QSize(2000, 2000)), scans + ": too large to make a thumbnail (2000 x 2000)");
+
+        // Within it one at a time: four workers, room for one such image, every thumbnail made.
+        options.threads = 4;
+        options.decodeBudget = several.bytes + 1;
+        QStringList images;
+        for (int i = 0; i < 4; ++i)
+            images << write(
+                QStringLiteral("scans%1.jpg").arg(i), test::qtImage({ 2000, 2000 }, "jpg", -1, false, true));
+        QTemporaryDir more;
+        made = thumbs::makeThumbnails(images, more.path(), options);
+        QVERIFY(made.tooLarge.isEmpty());
+        QCOMPARE(made.names.count(QString()), 0);
+    }
+
+    void leftoversOfAKilledRunGo()
+    {
+        QTemporaryDir dir;
+        const QString key = thumbs::thumbnailKey(QStringLiteral("/x.jpg"), 256);
+        const QStringList leftovers { "." + key + ".jpg.k3j9x0", "." + key + ".png.a" };
+        const QStringList kept { key + ".jpg", "notes.txt", ".notes.txt.k3j9x0", "." + key + ".jpg.",
+            "." + key + ".jpg.A-B" };
+        for (const QString& name : leftovers + kept)
+            QVERIFY(test::writeFile(dir.filePath(name), "x"));
+        thumbs::removeUnfinishedThumbnails(dir.path());
+        QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        left.sort();
+        QStringList expected = kept;
+        expected.sort();
+        QCOMPARE(left, expected);
     }
 };
 

@@ -1,0 +1,91 @@
+#include "gallery_run.h"
+
+#include "page/gallery_page.h"
+#include "platform/errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <memory>
+
+namespace mirevo::gallery {
+
+namespace {
+
+[[noreturn]] void cannotCreate(const QString& path)
+{
+    // The lock tells no reason: the system tells it when the file is made the same way.
+    QFile probe(path);
+    QString reason;
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        reason = probe.errorString();
+    } else {
+        if (probe.write("0\n") != 2)
+            reason = probe.errorString();
+        probe.remove();
+    }
+    throw platform::Error(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
+}
+
+// Holds the thumbnail folder for one run. A lock whose process is gone is taken over; a live one is waited
+// for however long its run takes, so it never goes stale by age.
+std::unique_ptr<QLockFile> lockFolder(const QString& folder, const GalleryHooks& hooks)
+{
+    auto lock = std::make_unique<QLockFile>(QDir(folder).filePath(QStringLiteral(".lock")));
+    lock->setStaleLockTime(0);
+    const auto failed = [&] {
+        if (lock->error() == QLockFile::LockFailedError)
+            return false;
+        cannotCreate(QDir(folder).filePath(QStringLiteral(".lock")));
+    };
+    if (lock->tryLock(1000) || failed())
+        return lock;
+    if (hooks.waiting)
+        hooks.waiting(folder);
+    while (!lock->tryLock(100)) {
+        failed();
+        if (hooks.stop && hooks.stop->load())
+            return nullptr;
+    }
+    return lock;
+}
+
+} // namespace
+
+GalleryOutcome writeGallery(const GalleryJob& job, const GalleryHooks& hooks)
+{
+    GalleryOutcome outcome;
+    if (job.thumbnailBox <= 0) {
+        page::writeGalleryPage(
+            job.pagePath, page::buildGalleryPageBytes(job.images, job.settings, job.pagePath, job.cdnHost));
+        outcome.written = true;
+        return outcome;
+    }
+    const QString folder = thumbs::thumbnailFolderFor(job.pagePath);
+    thumbs::createThumbnailFolder(folder);
+    const std::unique_ptr<QLockFile> lock = lockFolder(folder, hooks);
+    if (!lock)
+        return outcome;
+    thumbs::removeUnfinishedThumbnails(folder);
+
+    thumbs::MakeOptions options;
+    options.box = job.thumbnailBox;
+    options.progress = hooks.progress;
+    options.stop = hooks.stop;
+    options.decodeBudget = hooks.decodeBudget;
+    const thumbs::MadeThumbnails made = thumbs::makeThumbnails(job.images, folder, options);
+    outcome.tooLarge = made.tooLarge;
+    if (made.stopped)
+        return outcome;
+    const page::PageThumbnails thumbnails { QFileInfo(folder).fileName(), made.names };
+    page::writeGalleryPage(job.pagePath,
+        page::buildGalleryPageBytes(
+            job.images, job.settings, job.pagePath, job.cdnHost, page::nativePathStyle(), thumbnails));
+    outcome.written = true;
+    // Only once the new page is written: until then the old page shows them.
+    thumbs::removeStaleThumbnails(folder, made.names);
+    return outcome;
+}
+
+} // namespace mirevo::gallery

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "page/gallery_settings.h"
+#include "thumbs/thumbnails.h"
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+
+namespace mirevo::gallery {
+
+// One Create: the images in order, the settings of the moment, the page's path, and the thumbnails' box
+// (0: the page shows the originals).
+struct GalleryJob {
+    QStringList images;
+    page::TGallerySettings settings;
+    QString pagePath;
+    QString cdnHost;
+    int thumbnailBox = 0;
+};
+
+struct GalleryHooks {
+    std::function<void(qsizetype done, qsizetype total)> progress; // thumbnails made, from the calling thread
+    const std::atomic<bool>* stop = nullptr;
+    // Once, when another run keeps the thumbnail folder for more than a second.
+    std::function<void(const QString& folder)> waiting;
+    qint64 decodeBudget = thumbs::DefaultDecodeBudget;
+};
+
+struct GalleryOutcome {
+    bool written = false; // false only when stopped before the page was written
+    QList<thumbs::TooLarge> tooLarge;
+};
+
+// Makes the thumbnails, writes the page, and only then removes the thumbnails that the page no longer shows:
+// until the new page is on disk the old one shows them. With thumbnails, the whole run holds a lock on their
+// folder, so that two runs for one page never remove each other's files; a run waits for another one, and
+// removes what a run that was killed left half-written. Throws platform::Error.
+GalleryOutcome writeGallery(const GalleryJob& job, const GalleryHooks& hooks = {});
+
+} // namespace mirevo::gallery
