@@ -478,6 +478,7 @@ void TAppForm::addInTurn(const std::function<void()>& add)
     m_waitingAdds.push_back(add);
     if (m_adding)
         return; // a load is under way and lets events through; this one comes after it
+    m_statusPanel->clear(); // what the last load had to say was for that load
     m_adding = true;
     const auto done = qScopeGuard([this] { m_adding = false; });
     while (!m_waitingAdds.empty() && !m_closeRequested) {
@@ -491,17 +492,23 @@ void TAppForm::addInTurn(const std::function<void()>& add)
 
 void TAppForm::dropFiles(const QList<QUrl>& urls)
 {
+    LoadFailures failures;
+    qsizetype notFiles = 0; // an image dragged from a web page, say: every other item still counts
     for (const QUrl& url : urls) {
-        const QString name = QDir::toNativeSeparators(url.toLocalFile());
-        if (name.isEmpty())
+        if (m_closeRequested)
             return;
+        const QString name = QDir::toNativeSeparators(url.toLocalFile());
+        if (name.isEmpty()) {
+            ++notFiles;
+            continue;
+        }
         try {
             const QFileInfo info(name);
             if (info.isDir()) {
-                KlasorYukle(name);
+                loadFolder(name, failures);
             } else if (info.isFile()) {
                 if (imagelist::IsImageFile(name))
-                    Ekle(name);
+                    loadFiles({ name }, failures);
             } else {
                 m_dialogs.showMessage(this, tr("Error"), tr("Not a valid file: ") + name, platform::MessageIcon::Error);
             }
@@ -509,14 +516,30 @@ void TAppForm::dropFiles(const QList<QUrl>& urls)
             // One name that fails does not keep the others of the drop out.
         }
     }
+    reportSkipped(failures);
+    if (notFiles > 0 && !m_closeRequested) {
+        m_dialogs.showMessage(this, tr("Error"),
+            notFiles == 1 ? tr("1 dropped item is not a file and was left out.")
+                          : tr("%1 dropped items are not files and were left out.").arg(notFiles),
+            platform::MessageIcon::Error);
+    }
 }
 
 void TAppForm::Ekle(const QString& isim)
 {
-    addImages({ isim });
+    LoadFailures failures;
+    addImages({ isim }, failures);
+    reportSkipped(failures);
 }
 
 void TAppForm::KlasorYukle(const QString& klasor)
+{
+    LoadFailures failures;
+    loadFolder(klasor, failures);
+    reportSkipped(failures);
+}
+
+void TAppForm::loadFolder(const QString& klasor, LoadFailures& failures)
 {
     m_statusPanel->setText(tr("Loading Files..."));
     m_loadProgress->setRange(0, 0);
@@ -532,39 +555,64 @@ void TAppForm::KlasorYukle(const QString& klasor)
     FoundFiles.clear();
     LastFolder = klasor;
     imagelist::ScanHooks scanHooks;
-    scanHooks.progress = [this](qsizetype found) {
+    bool counted = false;
+    scanHooks.progress = [this, &counted](qsizetype found) {
+        counted = true;
         m_statusPanel->setText(tr("Loading Files... %1 found").arg(found));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     scanHooks.stop = [this] { return m_closeRequested; };
     const imagelist::ScanOutcome scan = imagelist::ScanFolder(klasor, FoundFiles, scanHooks);
+    if (counted) // a count shown while scanning ends on the number found
+        m_statusPanel->setText(tr("Loading Files... %1 found").arg(FoundFiles.size()));
     m_loadProgress->setRange(0, int(std::min<qsizetype>(FoundFiles.size(), INT_MAX)));
-    addImages(FoundFiles);
+    addImages(FoundFiles, failures);
     if (scan.undecodableNames > 0)
         afterLoad = imagelist::undecodableNamesMessage(scan.undecodableNames);
 }
 
-void TAppForm::addImages(const QStringList& paths)
+void TAppForm::loadFiles(const QStringList& paths, LoadFailures& failures)
+{
+    if (paths.size() < 2) {
+        addImages(paths, failures);
+        return;
+    }
+    // Thousands of files take a while: counted, and stopped by closing the window, as a folder is.
+    m_statusPanel->setText(tr("Loading Files..."));
+    m_loadProgress->setRange(0, int(std::min<qsizetype>(paths.size(), INT_MAX)));
+    m_loadProgress->setValue(0);
+    m_loadProgress->show();
+    const auto done = qScopeGuard([this] {
+        m_statusPanel->clear();
+        m_loadProgress->hide();
+    });
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    addImages(paths, failures);
+}
+
+void TAppForm::addImages(const QStringList& paths, LoadFailures& failures)
 {
     imagelist::AddHooks hooks;
     hooks.stop = [this] { return m_closeRequested; };
-    // After "Skip the rest", the damaged files of this load are told once, at its end.
-    bool skipRest = false;
-    QStringList skipped;
     hooks.failed = [&](const QString& path, const QString& error) {
         if (m_closeRequested)
             return; // the window is gone; nobody is there to read it
-        if (skipRest) {
-            skipped << path + QStringLiteral(": ") + error;
+        if (failures.skipRest) {
+            failures.skipped << path + QStringLiteral(": ") + error;
             return;
         }
-        skipRest = m_dialogs.showMessageWithOption(this, tr("ERROR"),
+        failures.skipRest = m_dialogs.showMessageWithOption(this, tr("ERROR"),
             tr("Filename: ") + path + QStringLiteral("\r\r") + error, platform::MessageIcon::Error,
             tr("Skip the rest"));
     };
     if (m_loadProgress->isVisible())
         hooks.progress = [this](qsizetype done, qsizetype total) { showLoadProgress(done, total); };
     imagelist::addImages(*m_rows, paths, hooks);
+}
+
+void TAppForm::reportSkipped(const LoadFailures& failures)
+{
+    const QStringList& skipped = failures.skipped;
     if (skipped.isEmpty() || m_closeRequested)
         return;
     constexpr qsizetype Shown = 20; // a box taller than the screen helps nobody
@@ -602,7 +650,11 @@ void TAppForm::ToolButton1Click()
     QStringList files = m_dialogs.openFiles(this, request);
     for (QString& file : files)
         file = QDir::toNativeSeparators(file);
-    addInTurn([this, files] { addImages(files); });
+    addInTurn([this, files] {
+        LoadFailures failures;
+        loadFiles(files, failures);
+        reportSkipped(failures);
+    });
 }
 
 void TAppForm::ToolButton2Click()
@@ -617,8 +669,10 @@ void TAppForm::ToolButton2Click()
         return;
     LastFolder = QDir::toNativeSeparators(folders.first());
     addInTurn([this, folders] {
+        LoadFailures failures;
         for (const QString& folder : folders)
-            KlasorYukle(QDir::toNativeSeparators(folder));
+            loadFolder(QDir::toNativeSeparators(folder), failures);
+        reportSkipped(failures);
     });
 }
 
@@ -752,6 +806,7 @@ page::TGallerySettings TAppForm::gallerySettings() const
 
 void TAppForm::ToolButton4Click()
 {
+    m_statusPanel->clear(); // what the last load had to say was for that load
     const QStringList paths = m_rows->paths();
     if (paths.isEmpty()) {
         m_dialogs.showMessage(this, tr("WARNING"), tr(page::NoImageText), platform::MessageIcon::Warning);
@@ -771,8 +826,9 @@ void TAppForm::ToolButton4Click()
     m_lastPagePath = chosen;
     const QString pagePath = QDir::toNativeSeparators(chosen);
 
+    // A pipe chosen as the page that nobody reads would hold the window for ever.
     const gallery::GalleryJob job { paths, gallerySettings(), pagePath, QString::fromLatin1(versioninfo::CdnHost),
-        Panel3->makeThumbnails() ? thumbs::DefaultBox : 0 };
+        Panel3->makeThumbnails() ? thumbs::DefaultBox : 0, false };
     const gallery::GalleryOutcome outcome
         = job.thumbnailBox > 0 ? writeGalleryWithThumbnails(job) : gallery::writeGallery(job);
     if (!outcome.written)

@@ -119,7 +119,15 @@ private:
     void reportError(const std::exception& error);
     // Runs an add now, or, while another add lets events through, right after it: one add at a time.
     void addInTurn(const std::function<void()>& add);
-    void addImages(const QStringList& paths);
+    // The damaged files of one command: after "Skip the rest" they are told once, at its end.
+    struct LoadFailures {
+        bool skipRest = false;
+        QStringList skipped;
+    };
+    void loadFolder(const QString& folder, LoadFailures& failures);
+    void loadFiles(const QStringList& paths, LoadFailures& failures);
+    void addImages(const QStringList& paths, LoadFailures& failures);
+    void reportSkipped(const LoadFailures& failures);
     void showLoadProgress(qsizetype done, qsizetype total);
     void dropFiles(const QList<QUrl>& urls);
     // The names of the images' thumbnails in `folder`, made while the window goes on; nothing once cancelled.

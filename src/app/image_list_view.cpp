@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
 
 namespace mirevo::app {
 
@@ -18,7 +19,9 @@ ImageListView::ImageListView(QWidget* parent)
     setDragEnabled(true);
     setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DragDrop);
-    setDropIndicatorShown(true);
+    // The rows land before the row under the pointer, wherever in it the pointer is: Qt's own indicator would
+    // show "below" in its lower half. The list draws its own.
+    setDropIndicatorShown(false);
 }
 
 QMimeData* ImageListView::rowsMimeData() const
@@ -87,10 +90,41 @@ void ImageListView::dragMoveEvent(QDragMoveEvent* event)
         event->ignore();
         return;
     }
-    QTableView::dragMoveEvent(event); // drop indicator and scrolling at the edges
-    // Qt refuses a move onto a selected row of the same view; here that is a drop before the next row.
+    QTableView::dragMoveEvent(event); // scrolling at the edges
+    // Qt refuses a move onto a selected row of the same view; here that is a drop before that row.
     event->setDropAction(Qt::MoveAction);
     event->accept();
+    setDropRow(indexAt(event->position().toPoint()).row());
+}
+
+void ImageListView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    setDropRow(std::nullopt);
+    QTableView::dragLeaveEvent(event);
+}
+
+void ImageListView::setDropRow(std::optional<int> row)
+{
+    if (row == m_dropRow)
+        return;
+    m_dropRow = row;
+    viewport()->update();
+}
+
+void ImageListView::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    if (!m_dropRow || !model())
+        return;
+    const int rows = model()->rowCount();
+    int y = 0;
+    if (*m_dropRow >= 0)
+        y = rowViewportPosition(*m_dropRow);
+    else if (rows > 0)
+        y = rowViewportPosition(rows - 1) + rowHeight(rows - 1) - 1;
+    QPainter painter(viewport());
+    painter.setPen(QPen(palette().color(QPalette::Text), 2));
+    painter.drawLine(0, y, viewport()->width(), y);
 }
 
 void ImageListView::dropEvent(QDropEvent* event)
@@ -101,6 +135,7 @@ void ImageListView::dropEvent(QDropEvent* event)
     }
     event->setDropAction(Qt::MoveAction);
     event->accept();
+    setDropRow(std::nullopt);
     stopAutoScroll();
     setState(NoState);
     viewport()->update();

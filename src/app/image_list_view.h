@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTableView>
+#include <optional>
 
 class QMimeData;
 
@@ -17,6 +18,9 @@ public:
     // What a drag of this list's rows carries; only this list takes it.
     QMimeData* rowsMimeData() const;
     bool isOwnDrag(const QMimeData* data) const;
+    // Where a drag of rows over the list would put them: before this row, or after the last one when it is -1;
+    // nothing while no drag of rows is over the list.
+    std::optional<int> dropRow() const { return m_dropRow; }
 
 signals:
     // The selected rows were dropped on `row`, or below the last row when it is -1.
@@ -28,10 +32,15 @@ protected:
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    void setDropRow(std::optional<int> row);
+
     QByteArray m_token;
+    std::optional<int> m_dropRow;
 };
 
 } // namespace mirevo::app

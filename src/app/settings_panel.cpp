@@ -54,6 +54,9 @@ SettingsPanel::SettingsPanel(platform::Dialogs& dialogs, QWidget* parent)
     Edit5 = edit("Edit5", QStringLiteral("#E6E6FA"));
     Edit6 = edit("Edit6", QString());
     Edit7 = edit("Edit7", QString());
+    // Qt's own limit would cut a pasted header or footer without a word.
+    for (QLineEdit* text : { Edit6, Edit7 })
+        text->setMaxLength(MaxPageTextLength);
     SpinEdit1 = new ColumnsSpinBox(1, 999999, 5, this);
     SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
     Shape1 = new ColorSwatch(this);

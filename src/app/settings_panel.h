@@ -20,6 +20,9 @@ class ColumnsSpinBox;
 
 // The layout values of the page: thumbnail size, columns, colours, border, margin, header, footer and what a
 // click on a thumbnail does. Hidden at start; the window shows and hides it.
+// Far beyond any real header or footer, which go into the page whole.
+inline constexpr int MaxPageTextLength = 1000000;
+
 class SettingsPanel : public QWidget {
     Q_OBJECT
 

@@ -42,8 +42,9 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& defaul
     const QCommandLineOption null({ "z", "null" }, "With --list, end each image with a zero byte and escape nothing.");
     const QCommandLineOption thumbnails("thumbnails",
         "Show small copies of the images, made in the folder beside the page named after it (gallery.html: "
-        "gallery-thumbs); the links still open the originals. Copies already there are used again while their "
-        "image is unchanged, and those the page no longer shows are removed.");
+        "gallery-thumbs; other names: NAME.thumbs); the links still open the originals. Copies already there are "
+        "used again while their image is unchanged, and those the page no longer shows are removed. An image "
+        "whose decoding would need more than 1 GiB of memory keeps its original.");
     const QCommandLineOption thumbnailSize("thumbnail-size", "With --thumbnails, the square the copies fit in.",
         "pixels", QString::number(thumbs::DefaultBox));
     parser.addOptions({ help, version, output, height, width, columns, background, border, margin, header, footer, link,

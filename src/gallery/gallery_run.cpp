@@ -57,8 +57,8 @@ GalleryOutcome writeGallery(const GalleryJob& job, const GalleryHooks& hooks)
 {
     GalleryOutcome outcome;
     if (job.thumbnailBox <= 0) {
-        page::writeGalleryPage(
-            job.pagePath, page::buildGalleryPageBytes(job.images, job.settings, job.pagePath, job.cdnHost));
+        page::writeGalleryPage(job.pagePath,
+            page::buildGalleryPageBytes(job.images, job.settings, job.pagePath, job.cdnHost), job.waitForReader);
         outcome.written = true;
         return outcome;
     }
@@ -81,7 +81,8 @@ GalleryOutcome writeGallery(const GalleryJob& job, const GalleryHooks& hooks)
     const page::PageThumbnails thumbnails { QFileInfo(folder).fileName(), made.names };
     page::writeGalleryPage(job.pagePath,
         page::buildGalleryPageBytes(
-            job.images, job.settings, job.pagePath, job.cdnHost, page::nativePathStyle(), thumbnails));
+            job.images, job.settings, job.pagePath, job.cdnHost, page::nativePathStyle(), thumbnails),
+        job.waitForReader);
     outcome.written = true;
     // Only once the new page is written: until then the old page shows them.
     thumbs::removeStaleThumbnails(folder, made.names);

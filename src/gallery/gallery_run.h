@@ -18,6 +18,7 @@ struct GalleryJob {
     QString pagePath;
     QString cdnHost;
     int thumbnailBox = 0;
+    bool waitForReader = true; // a page that is a pipe: wait for a reader, or fail at once
 };
 
 struct GalleryHooks {

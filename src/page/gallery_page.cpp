@@ -168,10 +168,10 @@ bool ContainsTiff(const QStringList& imagePaths)
     });
 }
 
-void writeGalleryPage(const QString& pagePath, const QByteArray& bytes)
+void writeGalleryPage(const QString& pagePath, const QByteArray& bytes, bool waitForReader)
 {
     try {
-        platform::writeWholeFile(pagePath, bytes);
+        platform::writeWholeFile(pagePath, bytes, waitForReader);
     } catch (const platform::OSError& error) {
         throw platform::Error(QStringLiteral("Cannot create file \"%1\". %2").arg(pagePath, error.systemMessage()));
     }

@@ -36,7 +36,8 @@ inline constexpr char TiffWarningText[]
 bool ContainsTiff(const QStringList& imagePaths);
 
 // Writes the page as platform::writeWholeFile does: an existing page is replaced only once every byte is on
-// disk. Throws platform::Error "Cannot create file "<path>". <reason>".
-void writeGalleryPage(const QString& pagePath, const QByteArray& bytes);
+// disk; a pipe that nobody reads fails at once unless `waitForReader` is set. Throws platform::Error
+// "Cannot create file "<path>". <reason>".
+void writeGalleryPage(const QString& pagePath, const QByteArray& bytes, bool waitForReader = true);
 
 } // namespace mirevo::page

@@ -63,11 +63,16 @@ public:
 
     void showPicture(const QString& path)
     {
+        // A pipe or a device would hold the dialog until someone writes to it.
+        if (!QFileInfo(path).isFile()) {
+            clear();
+            return;
+        }
         QImageReader reader(path);
         const QSize size = reader.size();
         if (size.isValid() && (size.width() > 200 || size.height() > 200))
             reader.setScaledSize(size.scaled(200, 200, Qt::KeepAspectRatio));
-        const QImage image = QFileInfo(path).isFile() ? reader.read() : QImage();
+        const QImage image = reader.read();
         if (image.isNull()) {
             clear();
             return;
@@ -77,11 +82,18 @@ public:
     }
 };
 
+// Texts name files and quote servers: shown as they are, never read as markup.
+void makePlain(QMessageBox& box)
+{
+    box.setTextFormat(Qt::PlainText);
+}
+
 } // namespace
 
 void QtDialogs::showMessage(QWidget* parent, const QString& caption, const QString& text, MessageIcon icon)
 {
     QMessageBox box(toQt(icon), caption, text, QMessageBox::Ok, parent);
+    makePlain(box);
     box.exec();
 }
 
@@ -89,6 +101,7 @@ bool QtDialogs::showMessageWithOption(
     QWidget* parent, const QString& caption, const QString& text, MessageIcon icon, const QString& option)
 {
     QMessageBox box(toQt(icon), caption, text, QMessageBox::Ok, parent);
+    makePlain(box);
     const QPushButton* extra = box.addButton(option, QMessageBox::ActionRole);
     box.setDefaultButton(QMessageBox::Ok);
     box.exec();
@@ -98,6 +111,7 @@ bool QtDialogs::showMessageWithOption(
 bool QtDialogs::askYesNo(QWidget* parent, const QString& caption, const QString& text, MessageIcon icon)
 {
     QMessageBox box(toQt(icon), caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+    makePlain(box);
     return box.exec() == QMessageBox::Yes;
 }
 

@@ -10,8 +10,9 @@ namespace mirevo::platform {
 // process may set them, its owner and group; a failure leaves it as it was. A file with other hard links,
 // or one in a folder where no new file may be made, is written in place, its space reserved first where
 // the file system allows. Anything else that exists (a device, a pipe) is written into, as a shell
-// redirection would. Throws OSError.
-void writeWholeFile(const QString& path, const QByteArray& bytes);
+// redirection would; unless `waitForReader` is set, a pipe that nobody reads fails at once instead of waiting
+// for a reader. Throws OSError.
+void writeWholeFile(const QString& path, const QByteArray& bytes, bool waitForReader = true);
 
 // Whether `fileName` is of the form that writeWholeFile gives the temporary file beside a file named
 // `targetName`, as a write cut short by a killed process leaves it.

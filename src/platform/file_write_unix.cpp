@@ -77,6 +77,9 @@ void writeInPlace(const QByteArray& path, const QByteArray& bytes, int extraFlag
     Descriptor file(::open(path.constData(), O_WRONLY | O_CLOEXEC | extraFlags, 0666));
     if (file.get() < 0)
         fail();
+    // Opened without waiting for a reader; once there is one, the writes wait for it as usual.
+    if ((extraFlags & O_NONBLOCK) && ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK) != 0)
+        fail();
     struct stat st { };
     if (::fstat(file.get(), &st) != 0)
         fail();
@@ -123,7 +126,7 @@ bool isTemporaryFileFor(const QString& fileName, const QString& targetName)
         [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
 }
 
-void writeWholeFile(const QString& pathText, const QByteArray& bytes)
+void writeWholeFile(const QString& pathText, const QByteArray& bytes, bool waitForReader)
 {
     const QByteArray path = QFile::encodeName(pathText);
     struct stat st { };
@@ -139,7 +142,7 @@ void writeWholeFile(const QString& pathText, const QByteArray& bytes)
     if (danglingLink)
         return writeInPlace(path, bytes, O_CREAT); // as `>` would: the file is made where the link points
     if (exists && !S_ISREG(st.st_mode))
-        return writeInPlace(path, bytes, O_TRUNC);
+        return writeInPlace(path, bytes, O_TRUNC | (waitForReader ? 0 : O_NONBLOCK));
     if (exists && st.st_nlink > 1)
         return writeInPlace(path, bytes, 0); // so that the other names see the new page too
 

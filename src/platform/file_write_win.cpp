@@ -7,7 +7,7 @@
 
 namespace mirevo::platform {
 
-void writeWholeFile(const QString& path, const QByteArray& bytes)
+void writeWholeFile(const QString& path, const QByteArray& bytes, bool)
 {
     QSaveFile file(path);
     file.setDirectWriteFallback(false);

@@ -13,7 +13,7 @@ public:
     virtual void openUrl(const QUrl& url) = 0;
     // Opens a file with the desktop's default application for it.
     virtual void openFile(const QString& path) = 0;
-    // Shows the file highlighted in the file manager, or at least its folder.
+    // Shows the file highlighted in the file manager, or at least its folder; returns without waiting for either.
     virtual void showInFileManager(const QString& path) = 0;
     virtual void openInTextEditor(const QString& path) = 0;
 };

@@ -371,6 +371,46 @@ private slots:
             QVERIFY2(lines[1 + i].startsWith(broken[i] + QStringLiteral(": ")), qPrintable(lines[1 + i]));
     }
 
+    void aDropOfSeveralDamagedFilesOffersSkipOnce()
+    {
+        // A drop is one command: "Skip the rest" on its first damaged file holds for the rest of it, folders too.
+        QStringList broken;
+        for (int i = 0; i < 3; ++i)
+            broken << file(QStringLiteral("loose/b%1.png").arg(i), "broken");
+        const QString inFolder = file(QStringLiteral("more/c.png"), "broken");
+        const QString good = png(QStringLiteral("loose/good.png"));
+        m_dialogs.optionAnswers = { true };
+        sendDrop({ broken[0], broken[1], folder(QStringLiteral("more")), good, broken[2] }, Qt::CopyAction);
+        QTRY_COMPARE(rows().size(), 5);
+        QTRY_COMPARE(m_dialogs.messages.size(), 2);
+        QCOMPARE(m_dialogs.messages[0].option, QStringLiteral("Skip the rest"));
+        const QStringList lines = m_dialogs.messages[1].text.split(u'\r');
+        QCOMPARE(lines.size(), 2 + 3);
+        QVERIFY(lines[2].startsWith(broken[1] + ": "));
+        QVERIFY(lines[3].startsWith(inFolder + ": "));
+        QVERIFY(lines[4].startsWith(broken[2] + ": "));
+    }
+
+    void aDropOfItemsThatAreNotFilesSaysSoOnce()
+    {
+        const QString a = png(QStringLiteral("web/a.png"));
+        const QString b = png(QStringLiteral("web/b.png"));
+        QMimeData mime;
+        mime.setUrls({ QUrl::fromLocalFile(a), QUrl(QStringLiteral("https://example.org/x.png")),
+            QUrl(QStringLiteral("data:image/png;base64,AAAA")), QUrl::fromLocalFile(b) });
+        const Qt::DropActions possible = Qt::CopyAction;
+        QDragEnterEvent enter(QPoint(20, 200), possible, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_form.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent dropped(QPointF(20, 200), possible, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_form.get(), &dropped);
+        QTRY_COMPARE(rows().size(), 2);
+        QCOMPARE(rows()[0].path, a);
+        QCOMPARE(rows()[1].path, b);
+        QTRY_COMPARE(m_dialogs.messages.size(), 1);
+        QCOMPARE(m_dialogs.messages[0].text, QStringLiteral("2 dropped items are not files and were left out."));
+    }
+
     void sameFileTwiceGivesTwoRows()
     {
         const QString a = png(QStringLiteral("a.png"));

@@ -8,7 +8,10 @@
 #include "thumbs/thumbnails.h"
 #include "versioninfo/hosts.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -17,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace mirevo;
@@ -359,6 +363,24 @@ private slots:
         QCOMPARE(m_dialogs.saveFileRequests[1].startFolder, page);
     }
 
+    void aLongPastedFooterReachesThePageWhole()
+    {
+        addRows({ m_dir->filePath("a.png") });
+        QString footer;
+        for (int i = 0; footer.size() < 40000; ++i)
+            footer += QStringLiteral("line %1 of the licence; ").arg(i);
+        QApplication::clipboard()->setText(footer);
+        QLineEdit* field = edit("Edit7");
+        field->selectAll();
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(field->text().size(), footer.size());
+        const QString page = m_dir->filePath("long.html");
+        m_dialogs.saveFileAnswers = { page };
+        create();
+        QVERIFY(read(page).contains(("<p>" + footer + "</p>").toUtf8()));
+    }
+
     void createWithThumbnails()
     {
         const QStringList images = {
@@ -531,6 +553,34 @@ private slots:
         QCOMPARE(m_dialogs.messages[0].text,
             QStringLiteral("Cannot create file \"%1\". No such file or directory.").arg(page));
         QVERIFY(m_shell.calls.isEmpty());
+    }
+
+    void aPipeThatNobodyReadsIsReported_data()
+    {
+        QTest::addColumn<bool>("thumbnails");
+        QTest::newRow("the page alone") << false;
+        QTest::newRow("with thumbnails") << true;
+    }
+
+    void aPipeThatNobodyReadsIsReported()
+    {
+        QFETCH(bool, thumbnails);
+        addRows({ test::writeFileIn(*m_dir, "a.png", test::qtImage({ 8, 8 }, "png")) });
+        if (thumbnails)
+            turnThumbnailsOn();
+        const QString pipe = m_dir->filePath("pipe.html");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        m_dialogs.saveFileAnswers = { pipe };
+        QElapsedTimer timer;
+        timer.start();
+        create();
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        QCOMPARE(m_dialogs.messages[0].icon, platform::MessageIcon::Error);
+        QCOMPARE(m_dialogs.messages[0].text,
+            QStringLiteral("Cannot create file \"%1\". No such device or address.").arg(pipe));
+        QVERIFY(m_shell.calls.isEmpty());
+        QVERIFY(idle());
     }
 };
 

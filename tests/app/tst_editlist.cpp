@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace mirevo;
@@ -202,6 +203,42 @@ private slots:
         mouseDrag(grab, target);
         QCOMPARE(order(), after);
         QVERIFY(selected().isEmpty());
+    }
+
+    void theDropMarkShowsWhereTheRowsLand_data()
+    {
+        QTest::addColumn<int>("target");
+        QTest::addColumn<int>("offset"); // from the middle of the target row
+        QTest::addColumn<QString>("after");
+        QTest::newRow("lower edge of a row below") << 4 << 1 << "ACDBEF";
+        QTest::newRow("upper edge of a row below") << 4 << -1 << "ACDBEF";
+        QTest::newRow("lower edge of a row above") << 0 << 1 << "BACDEF";
+    }
+
+    void theDropMarkShowsWhereTheRowsLand()
+    {
+        QFETCH(int, target);
+        QFETCH(int, offset);
+        QFETCH(QString, after);
+        fill(QStringLiteral("ABCDEF"));
+        select({ 1 });
+        const QRect row = m_view->visualRect(m_form->rows().index(target, 0));
+        const QPoint at(row.center().x(), offset > 0 ? row.bottom() - 2 : row.top() + 2);
+        // What the list shows while the pointer rests there.
+        std::optional<int> shown;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (m_view->dropRow())
+                shown = m_view->dropRow();
+        });
+        watch.start(10);
+        QProcess xdotool;
+        QWidget* viewport = m_view->viewport();
+        test::startPointerDrag(xdotool, viewport->mapToGlobal(rowCenter(1)), viewport->mapToGlobal(at), 400);
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool.state(), QProcess::NotRunning, 20000);
+        QCOMPARE(shown, std::optional<int>(target));
+        QCOMPARE(order(), after);
+        QCOMPARE(m_view->dropRow(), std::nullopt);
     }
 
     void dragFromElsewhereIsRefused()

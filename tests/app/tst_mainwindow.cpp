@@ -10,8 +10,10 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -485,6 +487,36 @@ private slots:
         QCOMPARE(QCoreApplication::exec(), 0);
         QCOMPARE(m_dialogs.messages.size(), 1);
         QCOMPARE(m_form->rows().rowCount(), 3);
+    }
+
+    void aLongAddFileIsCountedAndEndsOnClose()
+    {
+        QTemporaryDir dir;
+        const QByteArray png = test::qtImage({ 2, 2 }, "png");
+        QStringList files;
+        for (int i = 0; i < 2000; ++i) {
+            files << dir.filePath(QStringLiteral("%1.png").arg(i, 4, 10, QLatin1Char('0')));
+            QVERIFY(test::writeFile(files.last(), i == 700 ? QByteArray("broken") : png));
+        }
+        m_form->show();
+        m_dialogs.openFilesAnswers = { files };
+        // Midway, at the damaged file's box, the count stands in the status bar, and the window is closed.
+        bool counted = false;
+        m_dialogs.onMessage = [&](const test::FakeDialogs::Message&) {
+            auto* bar = child<QProgressBar>("LoadProgress");
+            counted = bar->isVisible() && bar->maximum() == 2000
+                && child<QLabel>("StatusBar1Panel1")->text() == u"Loading Files...";
+            m_form->close();
+        };
+        QTimer::singleShot(0, this, [this] { child<QToolButton>("ToolButton1")->click(); });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, this, [] { QCoreApplication::exit(1); });
+        watchdog.start(20000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(counted);
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        QCOMPARE(m_form->rows().rowCount(), 701);
     }
 
     void exitEndsTheEventLoop_data()

@@ -89,6 +89,24 @@ private slots:
         QTRY_COMPARE(m_form->rows().rows(), (QList<ImageRow> { { image, 3, 2 } }));
     }
 
+    void aMixedDropTakesEveryFile()
+    {
+        // Files with an image from a web page between them, dragged with the pointer as from a browser.
+        const QString first = png(QStringLiteral("mixed/a.png"), { 3, 2 });
+        const QString last = png(QStringLiteral("mixed/b.png"), { 4, 5 });
+        test::DragSourceWindow source({ QUrl::fromLocalFile(first), QUrl(QStringLiteral("https://example.org/c.png")),
+                                          QUrl::fromLocalFile(last) },
+            Qt::CopyAction);
+        source.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&source));
+        QProcess xdotool;
+        test::startPointerDrag(xdotool, source.mapToGlobal(source.rect().center()), listCenter());
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool.state(), QProcess::NotRunning, 20000);
+        QTRY_COMPARE(m_form->rows().rows(), (QList<ImageRow> { { first, 3, 2 }, { last, 4, 5 } }));
+        QTRY_COMPARE(m_dialogs.messages.size(), 1);
+        QCOMPARE(m_dialogs.messages[0].text, QStringLiteral("1 dropped item is not a file and was left out."));
+    }
+
     void thumbnailsCancelledWithThePointer()
     {
         const QString photo = m_dir.filePath(QStringLiteral("photo.jpg"));

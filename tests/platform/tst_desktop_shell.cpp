@@ -6,6 +6,7 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QThread>
 #include <QtTest>
@@ -23,6 +24,7 @@ class FakeFileManager : public QObject, protected QDBusContext {
 
 public:
     bool refuse = false;
+    bool silent = false; // takes the call and never answers
 
     QStringList shown()
     {
@@ -33,6 +35,10 @@ public:
 public slots:
     Q_SCRIPTABLE void ShowItems(const QStringList& uris, const QString&)
     {
+        if (silent) {
+            setDelayedReply(true);
+            return;
+        }
         if (refuse) {
             sendErrorReply(QDBusError::Failed, QStringLiteral("cannot show that"));
             return;
@@ -100,10 +106,11 @@ private slots:
         fileManager.start();
         QTRY_VERIFY(fileManager.registered);
         platform::DesktopShell().showInFileManager(m_path);
+        QTRY_COMPARE(fileManager.manager.shown().size(), 1);
         const QStringList shown = fileManager.manager.shown();
+        QTest::qWait(100); // the answer has come back, and nothing else follows it
         fileManager.quit();
         fileManager.wait();
-        QCOMPARE(shown.size(), 1);
         QCOMPARE(QUrl(shown[0]).toLocalFile(), m_path);
         QVERIFY(m_opened.urls.isEmpty());
     }
@@ -116,15 +123,35 @@ private slots:
         fileManager.start();
         QTRY_VERIFY(fileManager.registered);
         platform::DesktopShell().showInFileManager(m_path);
+        QTRY_COMPARE(m_opened.urls, QList<QUrl> { QUrl::fromLocalFile(QStringLiteral("/tmp/some folder")) });
         fileManager.quit();
         fileManager.wait();
-        QCOMPARE(m_opened.urls, QList<QUrl> { QUrl::fromLocalFile(QStringLiteral("/tmp/some folder")) });
+    }
+
+    void aFileManagerThatDoesNotAnswerHoldsNothing()
+    {
+        FileManagerProcess fileManager;
+        fileManager.manager.silent = true;
+        fileManager.manager.moveToThread(&fileManager);
+        fileManager.start();
+        QTRY_VERIFY(fileManager.registered);
+        QElapsedTimer timer;
+        timer.start();
+        platform::DesktopShell().showInFileManager(m_path);
+        platform::DesktopShell().showInFileManager(m_path);
+        QVERIFY2(timer.elapsed() < 200, qPrintable(QString::number(timer.elapsed())));
+        // After a short wait, the folder instead, once for each call.
+        QTRY_COMPARE_WITH_TIMEOUT(m_opened.urls.size(), 2, 5000);
+        QVERIFY(timer.elapsed() >= 1900);
+        QCOMPARE(m_opened.urls[0], QUrl::fromLocalFile(QStringLiteral("/tmp/some folder")));
+        fileManager.quit();
+        fileManager.wait();
     }
 
     void withoutAFileManagerTheFolderOpens()
     {
         platform::DesktopShell().showInFileManager(m_path);
-        QCOMPARE(m_opened.urls, QList<QUrl> { QUrl::fromLocalFile(QStringLiteral("/tmp/some folder")) });
+        QTRY_COMPARE(m_opened.urls, QList<QUrl> { QUrl::fromLocalFile(QStringLiteral("/tmp/some folder")) });
     }
 };
 

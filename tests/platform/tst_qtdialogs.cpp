@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace mirevo;
 
 namespace {
@@ -123,6 +125,41 @@ private slots:
         QCOMPARE(chosen, QStringList({ m_dir.filePath(QStringLiteral("a.png")) }));
     }
 
+    void thePreviewOfAPipeOpensNothing()
+    {
+        // A pipe named like a picture, typed after a picture was chosen: reading it would wait for a writer
+        // that never comes.
+        QTemporaryDir dir;
+        QVERIFY(test::writeFile(dir.filePath(QStringLiteral("a.png")), test::qtImage({ 30, 20 }, "png")));
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe.png"))).constData(), 0600), 0);
+        platform::OpenFilesRequest request;
+        request.filters = { { QStringLiteral("All (*.png)"), QStringLiteral("*.png") } };
+        request.preview = true;
+        bool pictureShown = false;
+        bool previewEmpty = false;
+        onDialog([&](QFileDialog* dialog) {
+            dialog->setDirectory(dir.path());
+            QTRY_VERIFY(visibleNames(dialog).contains(QStringLiteral("a.png")));
+            auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+            const QModelIndexList hits = view->model()->match(
+                view->model()->index(0, 0, view->rootIndex()), Qt::DisplayRole, QStringLiteral("a.png"));
+            QCOMPARE(hits.size(), 1);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(hits[0]).center());
+            auto* preview = dialog->findChild<QLabel*>(QStringLiteral("PicturePreview"));
+            QTRY_VERIFY(!preview->pixmap().isNull());
+            pictureShown = true;
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            name->selectAll();
+            QTest::keyClicks(name, QStringLiteral("pipe.png"));
+            QCOMPARE(dialog->selectedFiles().value(0), dir.filePath(QStringLiteral("pipe.png")));
+            previewEmpty = preview->pixmap().isNull();
+            dialog->reject();
+        });
+        m_dialogs.openFiles(nullptr, request);
+        QVERIFY(pictureShown);
+        QVERIFY(previewEmpty);
+    }
+
     void aMessageWithAnOption_data()
     {
         QTest::addColumn<QString>("press");
@@ -154,6 +191,38 @@ private slots:
         QCOMPARE(text, QStringLiteral("Filename: x"));
         buttons.sort();
         QCOMPARE(buttons, QStringList({ "OK", "Skip the rest" }));
+    }
+
+    void namesAreShownAsTheyAre_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("bold tags") << QStringLiteral("Filename: /p/<b>holiday</b>.png\r\rThe image data is damaged");
+        QTest::newRow("a picture") << QStringLiteral("Filename: /p/<img src=x.png>.png");
+        QTest::newRow("an entity") << QStringLiteral("a &amp; b.png");
+        QTest::newRow("a server's reply") << QStringLiteral("<html><body><h1>502</h1></body></html>");
+    }
+
+    void namesAreShownAsTheyAre()
+    {
+        QFETCH(QString, text);
+        // What the real box's label shows, for each kind of box.
+        QStringList shown;
+        const auto readAndClose = [&] {
+            QMessageBox* box = nullptr;
+            QTRY_VERIFY((box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())));
+            auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            QVERIFY(label);
+            shown << (label->textFormat() == Qt::PlainText ? label->text() : QStringLiteral("(as markup)"));
+            box->button(box->standardButtons() & QMessageBox::Ok ? QMessageBox::Ok : QMessageBox::No)->click();
+        };
+        QTimer::singleShot(0, readAndClose);
+        m_dialogs.showMessage(nullptr, QStringLiteral("ERROR"), text, platform::MessageIcon::Error);
+        QTimer::singleShot(0, readAndClose);
+        m_dialogs.showMessageWithOption(
+            nullptr, QStringLiteral("ERROR"), text, platform::MessageIcon::Error, QStringLiteral("Skip the rest"));
+        QTimer::singleShot(0, readAndClose);
+        m_dialogs.askYesNo(nullptr, QStringLiteral("Question"), text, platform::MessageIcon::Question);
+        QCOMPARE(shown, QStringList({ text, text, text }));
     }
 
     void chooseSeveralFolders()
