@@ -255,7 +255,7 @@ std::optional<ImageHeader> readHeader(const ReadAt& readAt)
     };
     if (h.startsWith("\x89PNG\r\n\x1a\n")) {
         auto found = header(ImageFormat::Png, png(h));
-        if (found) {
+        if (found && h.size() >= 26) {
             found->bitDepth = quint8(h[24]);
             found->alpha = quint8(h[25]) == 4 || quint8(h[25]) == 6;
         }
