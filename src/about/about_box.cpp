@@ -1,10 +1,10 @@
 #include "about_box.h"
 
 #include "platform/dialogs.h"
-#include "platform/pixel_font.h"
 #include "platform/shell.h"
-#include "platform/window_drag.h"
 #include "versioninfo/identity.h"
+#include "widgets/pixel_font.h"
+#include "widgets/window_drag.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,7 +34,7 @@ namespace {
 // The rain's font: the window's face, as large as fits a character cell.
 QFont cellFont()
 {
-    QFont font = platform::pixelFont(QStringLiteral("Tahoma"), Rain::charHeight);
+    QFont font = widgets::pixelFont(QStringLiteral("Tahoma"), Rain::charHeight);
     while (font.pixelSize() > 6 && QFontMetrics(font).height() > Rain::charHeight)
         font.setPixelSize(font.pixelSize() - 1);
     return font;
@@ -93,7 +93,7 @@ TAboutBox::TAboutBox(platform::Dialogs& dialogs, platform::Shell& shell, const Q
     initAboutArtwork();
     setObjectName(QStringLiteral("AboutBox"));
     setFixedSize(446, 374);
-    setFont(platform::pixelFont(QStringLiteral("Tahoma"), 11));
+    setFont(widgets::pixelFont(QStringLiteral("Tahoma"), 11));
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
     black.setColor(QPalette::WindowText, Qt::white);
@@ -133,17 +133,17 @@ TAboutBox::TAboutBox(platform::Dialogs& dialogs, platform::Shell& shell, const Q
     Label2->setGeometry(49, 122, 290, 40);
     Label2->setWordWrap(true);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label2->setFont(platform::pixelFont(QStringLiteral("Tahoma"), 16));
+    Label2->setFont(widgets::pixelFont(QStringLiteral("Tahoma"), 16));
     Label2->setTextFormat(Qt::PlainText);
     BitBtn1 = new QPushButton(Panel1);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(49, 226, 122, 33);
-    BitBtn1->setFont(platform::pixelFont(QStringLiteral("Tahoma"), 16));
+    BitBtn1->setFont(widgets::pixelFont(QStringLiteral("Tahoma"), 16));
     BitBtn1->setDefault(true);
     BitBtn2 = new QPushButton(Panel1);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setGeometry(177, 226, 122, 33);
-    BitBtn2->setFont(platform::pixelFont(QStringLiteral("Tahoma"), 16));
+    BitBtn2->setFont(widgets::pixelFont(QStringLiteral("Tahoma"), 16));
     BitBtn2->setAutoDefault(false);
     BitBtn2->setIcon(QIcon(QStringLiteral(":/about/arrow.svg")));
     BitBtn2->setIconSize(QSize(16, 16));
@@ -154,7 +154,7 @@ TAboutBox::TAboutBox(platform::Dialogs& dialogs, platform::Shell& shell, const Q
     Label5->setTextFormat(Qt::PlainText);
     Label5->setGeometry(3, Panel1->height() - 3 - 13, Panel1->width() - 6, 13);
     Label5->setAlignment(Qt::AlignCenter);
-    QFont link = platform::pixelFont(QStringLiteral("MS Sans Serif"), 11);
+    QFont link = widgets::pixelFont(QStringLiteral("MS Sans Serif"), 11);
     link.setUnderline(true);
     Label5->setFont(link);
     QPalette lime = Label5->palette();
@@ -428,12 +428,12 @@ bool TAboutBox::eventFilter(QObject* watched, QEvent* event)
 
 void TAboutBox::FormMouseDown(QMouseEvent* event)
 {
-    platform::pressSurface(*event, dragging, dx, dy);
+    widgets::pressSurface(*event, dragging, dx, dy);
 }
 
 void TAboutBox::FormMouseMove(QMouseEvent* event)
 {
-    platform::moveWithSurface(*this, *event, dragging, dx, dy);
+    widgets::moveWithSurface(*this, *event, dragging, dx, dy);
 }
 
 void TAboutBox::FormMouseUp()

@@ -14,10 +14,10 @@
 #include "page/product_slug.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
-#include "platform/pixel_font.h"
 #include "platform/shell.h"
 #include "platform/startup.h"
 #include "platform/window_caption.h"
+#include "widgets/pixel_font.h"
 #if MIREVO_UPDATE_CHECK
 #include "online/update_checker.h"
 #endif
@@ -86,7 +86,7 @@ TAppForm::TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QSt
     initArtwork();
     setObjectName(QStringLiteral("AppForm"));
     setWindowIcon(QIcon(QStringLiteral(":/app-icon.svg")));
-    setFont(platform::pixelFont(QStringLiteral("Tahoma"), 11));
+    setFont(widgets::pixelFont(QStringLiteral("Tahoma"), 11));
     resize(649, 621);
 
     createActions();
@@ -170,7 +170,7 @@ void TAppForm::createMenus()
 {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("ActionMainMenuBar1"));
-    bar->setFont(platform::pixelFont(QStringLiteral("Segoe UI"), 12));
+    bar->setFont(widgets::pixelFont(QStringLiteral("Segoe UI"), 12));
     bar->setFixedHeight(25);
 
     QMenu* file = bar->addMenu(tr("F&ile"));
@@ -277,7 +277,7 @@ void TAppForm::createCentralArea()
     ListView1 = new ImageListView(central);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setModel(m_rows);
-    ListView1->setFont(platform::pixelFont(QStringLiteral("Tahoma"), 19));
+    ListView1->setFont(widgets::pixelFont(QStringLiteral("Tahoma"), 19));
     ListView1->setShowGrid(true);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -2,8 +2,8 @@
 
 #include "online/feedback.h"
 #include "platform/dialogs.h"
-#include "platform/pixel_font.h"
 #include "versioninfo/identity.h"
+#include "widgets/pixel_font.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -98,7 +98,7 @@ TFeedbackForm::TFeedbackForm(platform::Dialogs& dialogs, online::Site site, QWid
 {
     setObjectName(QStringLiteral("FeedbackForm"));
     setFixedSize(525, 326);
-    setFont(platform::pixelFont(QStringLiteral("Tahoma"), 11));
+    setFont(widgets::pixelFont(QStringLiteral("Tahoma"), 11));
 
     Panel4 = new ChoicePanel(QStringLiteral("Panel4"), tr("I like it!"), QStringLiteral(":/icons/smile.svg"), this);
     Panel5 = new ChoicePanel(QStringLiteral("Panel5"), tr("I dislike it!"), QStringLiteral(":/icons/sad.svg"), this);
@@ -114,10 +114,10 @@ TFeedbackForm::TFeedbackForm(platform::Dialogs& dialogs, online::Site site, QWid
 
     Label1 = new QLabel(tr("We would really appreciate your feedback."), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFont(platform::pixelFont(QStringLiteral("Tahoma"), 16));
+    Label1->setFont(widgets::pixelFont(QStringLiteral("Tahoma"), 16));
     Label2 = new QLabel(tr("What did you like or dislike?"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setFont(platform::pixelFont(QStringLiteral("Tahoma"), 13, true));
+    Label2->setFont(widgets::pixelFont(QStringLiteral("Tahoma"), 13, true));
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));

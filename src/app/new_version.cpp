@@ -1,9 +1,9 @@
 #include "new_version.h"
 
-#include "platform/pixel_font.h"
 #include "platform/shell.h"
-#include "platform/window_drag.h"
 #include "versioninfo/identity.h"
+#include "widgets/pixel_font.h"
+#include "widgets/window_drag.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -43,7 +43,7 @@ TNewVer::TNewVer(const QString& announcedVersion, const QUrl& address, platform:
     // A notice left open must not keep the program alive once its main window has closed.
     setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(320, 68);
-    setFont(platform::pixelFont(QStringLiteral("Tahoma"), 11));
+    setFont(widgets::pixelFont(QStringLiteral("Tahoma"), 11));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
 
@@ -63,14 +63,14 @@ TNewVer::TNewVer(const QString& announcedVersion, const QUrl& address, platform:
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Label1 = new QLabel(Panel2);
     Label1->setObjectName(QStringLiteral("Label1"));
-    const QFont bold = platform::pixelFont(QStringLiteral("Tahoma"), 13, true);
+    const QFont bold = widgets::pixelFont(QStringLiteral("Tahoma"), 13, true);
     Label1->setFont(bold);
     Label1->setAlignment(Qt::AlignCenter);
     Label2 = new QLabel(Panel2);
     Label2->setObjectName(QStringLiteral("Label2"));
     // The version comes from the network: never markup.
     Label2->setTextFormat(Qt::PlainText);
-    QFont underlined = platform::pixelFont(QStringLiteral("Tahoma"), 13);
+    QFont underlined = widgets::pixelFont(QStringLiteral("Tahoma"), 13);
     underlined.setUnderline(true);
     Label2->setFont(underlined);
     Label2->setAlignment(Qt::AlignCenter);
@@ -239,12 +239,12 @@ bool TNewVer::eventFilter(QObject* watched, QEvent* event)
 
 void TNewVer::FormMouseDown(QMouseEvent* event)
 {
-    platform::pressSurface(*event, dragging, dx, dy);
+    widgets::pressSurface(*event, dragging, dx, dy);
 }
 
 void TNewVer::FormMouseMove(QMouseEvent* event)
 {
-    platform::moveWithSurface(*this, *event, dragging, dx, dy);
+    widgets::moveWithSurface(*this, *event, dragging, dx, dy);
 }
 
 void TNewVer::FormMouseUp()

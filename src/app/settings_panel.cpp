@@ -47,17 +47,18 @@ SettingsPanel::SettingsPanel(platform::Dialogs& dialogs, QWidget* parent)
         return e;
     };
 
-    Edit1 = edit("Edit1", QStringLiteral("100px"));
-    Edit2 = edit("Edit2", QStringLiteral("100px"));
-    Edit3 = edit("Edit3", QStringLiteral("10px"));
-    Edit4 = edit("Edit4", QStringLiteral("1px solid #000000"));
-    Edit5 = edit("Edit5", QStringLiteral("#E6E6FA"));
+    const page::TGallerySettings defaults;
+    Edit1 = edit("Edit1", defaults.ThumbnailHeight);
+    Edit2 = edit("Edit2", defaults.ThumbnailWidth);
+    Edit3 = edit("Edit3", defaults.Margin);
+    Edit4 = edit("Edit4", defaults.Border);
+    Edit5 = edit("Edit5", defaults.BackgroundColor);
     Edit6 = edit("Edit6", QString());
     Edit7 = edit("Edit7", QString());
     // Qt's own limit would cut a pasted header or footer without a word.
     for (QLineEdit* text : { Edit6, Edit7 })
         text->setMaxLength(MaxPageTextLength);
-    SpinEdit1 = new ColumnsSpinBox(1, 999999, 5, this);
+    SpinEdit1 = new ColumnsSpinBox(1, 999999, defaults.Columns, this);
     SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
     Shape1 = new ColorSwatch(this);
     Shape1->setObjectName(QStringLiteral("Shape1"));
@@ -121,7 +122,7 @@ SettingsPanel::SettingsPanel(platform::Dialogs& dialogs, QWidget* parent)
 void SettingsPanel::applyDefaults()
 {
     Edit5Change();
-    Edit6->setText(QStringLiteral("My Gallery"));
+    Edit6->setText(page::TGallerySettings().HeaderText);
     Edit7->setText(page::defaultFooterText(QString::fromLatin1(versioninfo::SiteHost), versioninfo::AppProduct()));
 }
 

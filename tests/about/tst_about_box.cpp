@@ -59,17 +59,20 @@ private:
         return opened;
     }
 
+    std::function<quint32()> m_realClock;
+
 private slots:
     void init()
     {
         openWindow(QStringLiteral(MIREVO_EXECUTABLE));
-        TAboutBox::tickCount = [this] { return m_now; };
+        m_realClock = std::exchange(TAboutBox::tickCount, [this] { return m_now; });
     }
 
     void cleanup()
     {
         delete m_box;
         m_form.reset();
+        TAboutBox::tickCount = m_realClock; // the clock is the process's, not this test's
     }
 
     void namesTheProgram()

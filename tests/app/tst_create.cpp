@@ -363,6 +363,66 @@ private slots:
         QCOMPARE(m_dialogs.saveFileRequests[1].startFolder, page);
     }
 
+    void eachFieldReachesItsPlaceInThePage_data()
+    {
+        // Every field of the panel given a value of its own, and where the page must show it, written out here.
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected");
+        const QString style = "<img src=\"a.png\" alt=\"a\" style=\"height: %1; width: %2; margin: %3; border: %4\">";
+        QTest::newRow("height") << "Edit1"
+                                << "31px" << style.arg("31px", "100px", "10px", "1px solid #000000");
+        QTest::newRow("width") << "Edit2"
+                               << "32px" << style.arg("100px", "32px", "10px", "1px solid #000000");
+        QTest::newRow("margin") << "Edit3"
+                                << "33px" << style.arg("100px", "100px", "33px", "1px solid #000000");
+        QTest::newRow("border") << "Edit4"
+                                << "4px dotted red" << style.arg("100px", "100px", "10px", "4px dotted red");
+        QTest::newRow("background") << "Edit5"
+                                    << "#123456"
+                                    << "<body style=\"background-color: #123456\">";
+        QTest::newRow("header") << "Edit6"
+                                << "Trip <b>2026</b>"
+                                << "<div style=\"text-align: center\"><h1>Trip <b>2026</b></h1></div>";
+        QTest::newRow("footer") << "Edit7"
+                                << "Made by me"
+                                << "<div style=\"text-align: center\"><p>Made by me</p></div>";
+        QTest::newRow("columns") << "SpinEdit1"
+                                 << "1" << style.arg("100px", "100px", "10px", "1px solid #000000") + "</a><br>";
+        QTest::newRow("no link") << "RadioButton1"
+                                 << "" << style.arg("100px", "100px", "10px", "1px solid #000000");
+        QTest::newRow("same tab") << "RadioButton2"
+                                  << ""
+                                  << "<a href=\"a.png\"><img src=\"a.png\"";
+        QTest::newRow("new tab") << "RadioButton3"
+                                 << ""
+                                 << "<a href=\"a.png\" target=\"_blank\"><img src=\"a.png\"";
+    }
+
+    void eachFieldReachesItsPlaceInThePage()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        addRows({ m_dir->filePath("a.png") });
+        child<QToolButton>("ToolButton3")->click();
+        if (field.startsWith(u"RadioButton")) {
+            QTest::mouseClick(child<QRadioButton>(qPrintable(field)), Qt::LeftButton);
+        } else {
+            auto* target = child<QWidget>(qPrintable(field));
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(target, value);
+        }
+        const QString page = m_dir->filePath("fields.html");
+        m_dialogs.saveFileAnswers = { page };
+        create();
+        const QString html = QString::fromUtf8(read(page));
+        QVERIFY2(html.contains(expected), qPrintable(html));
+        if (field == u"RadioButton1")
+            QVERIFY(!html.contains("<a href=\"a.png"));
+    }
+
     void aLongPastedFooterReachesThePageWhole()
     {
         addRows({ m_dir->filePath("a.png") });

@@ -97,8 +97,8 @@ private slots:
                     });
                     return;
                 }
-                for (int waited = 0; m_silent && !m_released && waited < 20000; waited += 5)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                if (m_silent)
+                    m_server->waitForRelease(std::chrono::seconds(20));
                 response.set_content(reply.toStdString(), "text/plain");
             });
         });
@@ -113,11 +113,13 @@ private slots:
         m_silent = false;
         m_drip = false;
         m_released = false;
+        m_server->hold();
     }
 
     void cleanup()
     {
         m_released = true;
+        m_server->release();
         delete m_window;
         m_form.reset();
     }

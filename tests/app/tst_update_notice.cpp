@@ -106,6 +106,7 @@ private slots:
     void cleanup()
     {
         m_form.reset();
+        app::TNewVer::CloseCountdown = 11; // shared by every notice of the process
         QVERIFY(!notice());
     }
 

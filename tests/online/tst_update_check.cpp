@@ -392,12 +392,10 @@ private slots:
     {
         QTemporaryDir dir;
         std::atomic<bool> asked = false;
-        std::atomic<bool> released = false;
         LoopbackServer server(m_trusted, [&](httplib::Server& routes) {
             routes.Post("/php/check2.php", [&](const httplib::Request&, httplib::Response& response) {
                 asked = true;
-                for (int waited = 0; !released && waited < 20000; waited += 5)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                server.waitForRelease(std::chrono::seconds(20));
                 response.set_content(reply("2.1").toStdString(), "text/plain");
             });
         });
@@ -406,7 +404,7 @@ private slots:
         check.start();
         QTRY_VERIFY_WITH_TIMEOUT(asked.load(), 10000);
         storeShowUpdate(env, false);
-        released = true;
+        server.release();
         QTRY_VERIFY_WITH_TIMEOUT(check.finished(), 10000);
         // The running check keeps the switch it read; the next start reads the new one.
         QVERIFY(check.results().NewVersionFound);
@@ -419,12 +417,10 @@ private slots:
     {
         QTemporaryDir dir;
         std::atomic<bool> asked = false;
-        std::atomic<bool> released = false;
         LoopbackServer server(m_trusted, [&](httplib::Server& routes) {
             routes.Post("/php/check2.php", [&](const httplib::Request&, httplib::Response& response) {
                 asked = true;
-                for (int waited = 0; !released && waited < 30000; waited += 5)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                server.waitForRelease(std::chrono::seconds(30));
                 response.set_content(reply("2.1").toStdString(), "text/plain");
             });
         });
@@ -437,7 +433,6 @@ private slots:
         }
         // Well inside the ten seconds that the check would otherwise wait for the reply.
         QVERIFY2(elapsed.elapsed() < 2000, qPrintable(QString::number(elapsed.elapsed())));
-        released = true;
     }
 };
 

@@ -77,6 +77,12 @@ void LoopbackServer::release()
     m_cv.notify_all();
 }
 
+void LoopbackServer::hold()
+{
+    std::lock_guard lock(m_mutex);
+    m_released = false;
+}
+
 void LoopbackServer::waitForRelease(std::chrono::seconds limit)
 {
     std::unique_lock lock(m_mutex);

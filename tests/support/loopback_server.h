@@ -49,6 +49,8 @@ public:
     // Handlers that hold back their reply wait here until the test releases them or ends.
     void waitForRelease(std::chrono::seconds limit);
     void release();
+    // Holds back the handlers again, for a server that serves several tests.
+    void hold();
 
 private:
     void start(const Routes& routes);

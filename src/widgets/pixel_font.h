@@ -3,7 +3,7 @@
 #include <QFont>
 #include <QString>
 
-namespace mirevo::platform {
+namespace mirevo::widgets {
 
 // A font of the program's design: a face and a height in pixels, which the toolkit scales with the screen.
 inline QFont pixelFont(const QString& family, int pixelSize, bool bold = false)
@@ -14,4 +14,4 @@ inline QFont pixelFont(const QString& family, int pixelSize, bool bold = false)
     return font;
 }
 
-} // namespace mirevo::platform
+} // namespace mirevo::widgets

@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 
-namespace mirevo::platform {
+namespace mirevo::widgets {
 
 void pressSurface(const QMouseEvent& event, bool& dragging, int& dx, int& dy)
 {
@@ -25,4 +25,4 @@ void moveWithSurface(QWidget& window, const QMouseEvent& event, bool dragging, i
     dy = at.y();
 }
 
-} // namespace mirevo::platform
+} // namespace mirevo::widgets

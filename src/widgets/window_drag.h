@@ -3,7 +3,7 @@
 class QMouseEvent;
 class QWidget;
 
-namespace mirevo::platform {
+namespace mirevo::widgets {
 
 // Moving a window by its surface, for windows without a usable caption bar. A press of any button but the
 // right one starts the drag at the pointer's screen position; each move shifts the window by as much as the
@@ -11,4 +11,4 @@ namespace mirevo::platform {
 void pressSurface(const QMouseEvent& event, bool& dragging, int& dx, int& dy);
 void moveWithSurface(QWidget& window, const QMouseEvent& event, bool dragging, int& dx, int& dy);
 
-} // namespace mirevo::platform
+} // namespace mirevo::widgets
