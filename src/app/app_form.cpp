@@ -17,11 +17,13 @@
 #include "platform/shell.h"
 #include "platform/startup.h"
 #include "platform/window_caption.h"
+#include "run_while_waiting.h"
 #include "widgets/pixel_font.h"
 #if MIREVO_UPDATE_CHECK
 #include "online/update_checker.h"
 #endif
 #include "settings_panel.h"
+#include "status_progress.h"
 #include "thumbs/thumbnails.h"
 #include "versioninfo/hosts.h"
 #include "versioninfo/identity.h"
@@ -37,11 +39,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QProgressBar>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
@@ -53,7 +53,6 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
-#include <thread>
 
 // Resources of a static library are registered by hand.
 static void initArtwork()
@@ -373,24 +372,8 @@ void TAppForm::createStatusBar()
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBar1"));
     bar->setFixedHeight(19);
-    m_statusPanel = new QLabel(bar);
-    m_statusPanel->setObjectName(QStringLiteral("StatusBar1Panel1"));
-    m_statusPanel->setFixedWidth(500);
-    bar->addWidget(m_statusPanel);
-    m_loadProgress = new QProgressBar(bar);
-    m_loadProgress->setObjectName(QStringLiteral("LoadProgress"));
-    m_loadProgress->setMaximumWidth(200);
-    m_loadProgress->setTextVisible(true);
-    m_loadProgress->setFormat(QStringLiteral("%v / %m"));
-    m_loadProgress->hide();
-    bar->addWidget(m_loadProgress);
-    m_cancelButton = new QToolButton(bar);
-    m_cancelButton->setObjectName(QStringLiteral("CancelCreate"));
-    m_cancelButton->setText(tr("Cancel"));
-    m_cancelButton->setShortcut(QKeySequence(Qt::Key_Escape));
-    m_cancelButton->hide();
-    connect(m_cancelButton, &QToolButton::clicked, this, [this] { m_cancelCreate = true; });
-    bar->addWidget(m_cancelButton);
+    m_status = new StatusProgress(bar);
+    connect(m_status, &StatusProgress::cancelled, this, [this] { m_cancelCreate = true; });
 }
 
 void TAppForm::showEvent(QShowEvent* event)
@@ -478,7 +461,7 @@ void TAppForm::addInTurn(const std::function<void()>& add)
     m_waitingAdds.push_back(add);
     if (m_adding)
         return; // a load is under way and lets events through; this one comes after it
-    m_statusPanel->clear(); // what the last load had to say was for that load
+    m_status->clearText(); // what the last load had to say was for that load
     m_adding = true;
     const auto done = qScopeGuard([this] { m_adding = false; });
     while (!m_waitingAdds.empty() && !m_closeRequested) {
@@ -541,13 +524,12 @@ void TAppForm::KlasorYukle(const QString& klasor)
 
 void TAppForm::loadFolder(const QString& klasor, LoadFailures& failures)
 {
-    m_statusPanel->setText(tr("Loading Files..."));
-    m_loadProgress->setRange(0, 0);
-    m_loadProgress->show();
+    m_status->setText(tr("Loading Files..."));
+    m_status->startCount(0);
     QString afterLoad; // what the status bar says once the load is over
     const auto done = qScopeGuard([this, &afterLoad] {
-        m_statusPanel->setText(afterLoad);
-        m_loadProgress->hide();
+        m_status->setText(afterLoad);
+        m_status->endCount();
     });
     // Paint, but take no input: no command may run inside a load.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -558,14 +540,14 @@ void TAppForm::loadFolder(const QString& klasor, LoadFailures& failures)
     bool counted = false;
     scanHooks.progress = [this, &counted](qsizetype found) {
         counted = true;
-        m_statusPanel->setText(tr("Loading Files... %1 found").arg(found));
+        m_status->setText(tr("Loading Files... %1 found").arg(found));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     scanHooks.stop = [this] { return m_closeRequested; };
     const imagelist::ScanOutcome scan = imagelist::ScanFolder(klasor, FoundFiles, scanHooks);
     if (counted) // a count shown while scanning ends on the number found
-        m_statusPanel->setText(tr("Loading Files... %1 found").arg(FoundFiles.size()));
-    m_loadProgress->setRange(0, int(std::min<qsizetype>(FoundFiles.size(), INT_MAX)));
+        m_status->setText(tr("Loading Files... %1 found").arg(FoundFiles.size()));
+    m_status->setTotal(FoundFiles.size());
     addImages(FoundFiles, failures);
     if (scan.undecodableNames > 0)
         afterLoad = imagelist::undecodableNamesMessage(scan.undecodableNames);
@@ -578,13 +560,11 @@ void TAppForm::loadFiles(const QStringList& paths, LoadFailures& failures)
         return;
     }
     // Thousands of files take a while: counted, and stopped by closing the window, as a folder is.
-    m_statusPanel->setText(tr("Loading Files..."));
-    m_loadProgress->setRange(0, int(std::min<qsizetype>(paths.size(), INT_MAX)));
-    m_loadProgress->setValue(0);
-    m_loadProgress->show();
+    m_status->setText(tr("Loading Files..."));
+    m_status->startCount(paths.size());
     const auto done = qScopeGuard([this] {
-        m_statusPanel->clear();
-        m_loadProgress->hide();
+        m_status->clearText();
+        m_status->endCount();
     });
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     addImages(paths, failures);
@@ -605,7 +585,7 @@ void TAppForm::addImages(const QStringList& paths, LoadFailures& failures)
             tr("Filename: ") + path + QStringLiteral("\r\r") + error, platform::MessageIcon::Error,
             tr("Skip the rest"));
     };
-    if (m_loadProgress->isVisible())
+    if (m_status->counting())
         hooks.progress = [this](qsizetype done, qsizetype total) { showLoadProgress(done, total); };
     imagelist::addImages(*m_rows, paths, hooks);
 }
@@ -625,7 +605,7 @@ void TAppForm::reportSkipped(const LoadFailures& failures)
 
 void TAppForm::showLoadProgress(qsizetype done, qsizetype)
 {
-    m_loadProgress->setValue(int(std::min<qsizetype>(done, m_loadProgress->maximum())));
+    m_status->setCount(done);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
@@ -806,7 +786,7 @@ page::TGallerySettings TAppForm::gallerySettings() const
 
 void TAppForm::ToolButton4Click()
 {
-    m_statusPanel->clear(); // what the last load had to say was for that load
+    m_status->clearText(); // what the last load had to say was for that load
     const QStringList paths = m_rows->paths();
     if (paths.isEmpty()) {
         m_dialogs.showMessage(this, tr("WARNING"), tr(page::NoImageText), platform::MessageIcon::Warning);
@@ -865,16 +845,13 @@ gallery::GalleryOutcome TAppForm::writeGalleryWithThumbnails(const gallery::Gall
         w->setEnabled(false);
     setAcceptDrops(false);
     statusBar()->clearMessage();
-    m_statusPanel->setText(tr("Making thumbnails..."));
-    m_loadProgress->setRange(0, int(std::min<qsizetype>(job.images.size(), INT_MAX)));
-    m_loadProgress->setValue(0);
-    m_loadProgress->show();
-    m_cancelButton->show();
-    m_cancelButton->setFocus(Qt::OtherFocusReason);
+    m_status->setText(tr("Making thumbnails..."));
+    m_status->startCount(job.images.size());
+    m_status->offerCancel();
     const auto restore = qScopeGuard([&] {
-        m_statusPanel->clear();
-        m_loadProgress->hide();
-        m_cancelButton->hide();
+        m_status->clearText();
+        m_status->endCount();
+        m_status->hideCancel();
         for (QWidget* w : commands)
             w->setEnabled(true);
         setAcceptDrops(true);
@@ -887,34 +864,15 @@ gallery::GalleryOutcome TAppForm::writeGalleryWithThumbnails(const gallery::Gall
 
     gallery::GalleryHooks hooks;
     hooks.stop = &m_cancelCreate;
-    hooks.progress = [bar = m_loadProgress](qsizetype done, qsizetype) {
+    hooks.progress = [status = m_status](qsizetype done, qsizetype) { status->postCount(done); };
+    hooks.waiting = [status = m_status](const QString&) {
         QMetaObject::invokeMethod(
-            bar, [bar, done] { bar->setValue(int(std::min<qsizetype>(done, bar->maximum()))); }, Qt::QueuedConnection);
+            status, [status] { status->setText(tr("Waiting for another Create of this page...")); },
+            Qt::QueuedConnection);
     };
-    hooks.waiting = [panel = m_statusPanel](const QString&) {
-        QMetaObject::invokeMethod(
-            panel, [panel] { panel->setText(tr("Waiting for another Create of this page...")); }, Qt::QueuedConnection);
-    };
-    QEventLoop loop;
     gallery::GalleryOutcome outcome;
-    std::exception_ptr failure;
-    std::atomic<bool> finished = false;
-    std::thread worker([&] {
-        try {
-            outcome = gallery::writeGallery(job, hooks);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        finished = true;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    // The loop also ends when the program quits; the thumbnails being made are then the last ones.
-    if (!finished)
-        m_cancelCreate = true;
-    worker.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    // When the program quits meanwhile, the thumbnails being made are the last ones.
+    runWhileWaiting([&] { outcome = gallery::writeGallery(job, hooks); }, m_cancelCreate);
     if (m_closeRequested)
         outcome.written = false; // nobody is left to see the page
     return outcome;

@@ -16,9 +16,7 @@
 #include <stdexcept>
 
 class QAction;
-class QLabel;
 class QMenu;
-class QProgressBar;
 class QTimer;
 class QToolButton;
 
@@ -39,6 +37,7 @@ namespace mirevo::app {
 
 class ImageListView;
 class SettingsPanel;
+class StatusProgress;
 class TNewVer;
 
 // The main window: image list, tool bar, reorder row, settings panel and status bar.
@@ -177,9 +176,7 @@ private:
     ImageListView* ListView1 = nullptr;
     QWidget* Panel4 = nullptr;
     SettingsPanel* Panel3 = nullptr;
-    QLabel* m_statusPanel = nullptr;
-    QProgressBar* m_loadProgress = nullptr;
-    QToolButton* m_cancelButton = nullptr;
+    StatusProgress* m_status = nullptr;
     QMenu* PopupMenu1 = nullptr;
 
     QString m_lastPagePath; // the save dialog starts from the name chosen last

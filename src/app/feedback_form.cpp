@@ -2,12 +2,12 @@
 
 #include "online/feedback.h"
 #include "platform/dialogs.h"
+#include "run_while_waiting.h"
 #include "versioninfo/identity.h"
 #include "widgets/pixel_font.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
@@ -22,7 +22,6 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 #include <atomic>
-#include <thread>
 
 namespace mirevo::app {
 
@@ -260,21 +259,12 @@ std::optional<bool> TFeedbackForm::sendWhileWaiting(const QStringList& fields)
     });
 
     m_abortSend = false;
-    std::atomic<bool> done = false;
     bool received = false;
-    QEventLoop loop;
-    std::thread worker([&] {
-        received = online::sendFeedback(m_site, fields, &m_abortSend);
-        done.store(true, std::memory_order_release);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    // The loop also ends when the program quits: the request is then given up at once.
-    const bool finished = done.load(std::memory_order_acquire);
-    const bool cancelled = m_abortSend.exchange(true, std::memory_order_acq_rel);
-    worker.join();
-    if (!finished || cancelled)
-        return std::nullopt;
+    // When the program quits meanwhile, the request is given up at once.
+    const bool finished
+        = runWhileWaiting([&] { received = online::sendFeedback(m_site, fields, &m_abortSend); }, m_abortSend);
+    if (!finished || m_abortSend.load(std::memory_order_acquire))
+        return std::nullopt; // the program is quitting, or the user gave up
     return received;
 }
 

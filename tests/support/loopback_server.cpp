@@ -86,7 +86,7 @@ void LoopbackServer::hold()
 void LoopbackServer::waitForRelease(std::chrono::seconds limit)
 {
     std::unique_lock lock(m_mutex);
-    m_cv.wait_for(lock, limit, [this] { return m_released; });
+    m_cv.wait_for(lock, limit, [this] { return m_released.load(); });
 }
 
 } // namespace mirevo::test

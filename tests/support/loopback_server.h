@@ -4,6 +4,7 @@
 #include <QPair>
 #include <QString>
 #include <QTemporaryDir>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <httplib.h>
@@ -60,7 +61,9 @@ private:
     int m_port = 0;
     std::mutex m_mutex;
     std::condition_variable m_cv;
-    bool m_released = false;
+    // Atomic as well as guarded by the mutex: the thread sanitizer reported it as a race between release() and a
+    // handler's wait although both hold the mutex.
+    std::atomic<bool> m_released = false;
 };
 
 } // namespace mirevo::test

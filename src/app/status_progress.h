@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QLabel;
+class QProgressBar;
+class QStatusBar;
+class QToolButton;
+
+namespace mirevo::app {
+
+// The status bar's own parts, shared by the loading of images and by Create: a text, a count with its bar,
+// and a Cancel button that Escape presses too.
+class StatusProgress : public QObject {
+    Q_OBJECT
+
+public:
+    explicit StatusProgress(QStatusBar* bar);
+
+    void setText(const QString& text);
+    void clearText();
+
+    // A count of `total` steps from 0; with `total` 0, a bar that only says that work goes on.
+    void startCount(qsizetype total);
+    void setTotal(qsizetype total);
+    void setCount(qsizetype done);
+    // Safe from any thread: the bar follows on its own.
+    void postCount(qsizetype done);
+    void endCount();
+    bool counting() const;
+
+    // Cancel, shown with the keyboard focus, until `hideCancel`.
+    void offerCancel();
+    void hideCancel();
+
+signals:
+    void cancelled();
+
+private:
+    QLabel* m_text;
+    QProgressBar* m_bar;
+    QToolButton* m_cancel;
+};
+
+} // namespace mirevo::app
