@@ -1,40 +1,32 @@
 #include "app_form.h"
 
 #include "about/about_box.h"
+#include "create_run.h"
 #include "error_report.h"
 #include "feedback_form.h"
-#include "gallery/gallery_run.h"
 #include "image_list_view.h"
-#include "imagelist/folder_scan.h"
-#include "imagelist/image_adder.h"
-#include "imagelist/image_file.h"
+#include "image_loading.h"
 #include "imagelist/image_rows_model.h"
 #include "new_version.h"
-#include "page/gallery_page.h"
 #include "page/product_slug.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/shell.h"
 #include "platform/startup.h"
 #include "platform/window_caption.h"
-#include "run_while_waiting.h"
 #include "widgets/pixel_font.h"
 #if MIREVO_UPDATE_CHECK
 #include "online/update_checker.h"
 #endif
 #include "settings_panel.h"
 #include "status_progress.h"
-#include "thumbs/thumbnails.h"
 #include "versioninfo/hosts.h"
 #include "versioninfo/identity.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
-#include <QEventLoop>
-#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -51,7 +43,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <climits>
 #include <functional>
 
 // Resources of a static library are registered by hand.
@@ -93,6 +84,10 @@ TAppForm::TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QSt
     createToolBar();
     createCentralArea();
     createStatusBar();
+    m_loading = new ImageLoading(
+        this, *m_rows, m_dialogs, *m_status, FoundFiles, LastFolder, [this] { return m_closeRequested; });
+    m_create = new CreateRun(this, { menuBar(), findChild<QToolBar*>(QStringLiteral("ToolBar1")), centralWidget() },
+        m_dialogs, m_shell, *m_status);
 
     TimerChecker = new QTimer(this);
     TimerChecker->setObjectName(QStringLiteral("TimerChecker"));
@@ -373,7 +368,6 @@ void TAppForm::createStatusBar()
     bar->setObjectName(QStringLiteral("StatusBar1"));
     bar->setFixedHeight(19);
     m_status = new StatusProgress(bar);
-    connect(m_status, &StatusProgress::cancelled, this, [this] { m_cancelCreate = true; });
 }
 
 void TAppForm::showEvent(QShowEvent* event)
@@ -395,7 +389,7 @@ bool TAppForm::event(QEvent* event)
 {
     // While Create works, the hint of a control under the pointer would take the status bar and hide the
     // progress and Cancel.
-    if (event->type() == QEvent::StatusTip && m_creating)
+    if (event->type() == QEvent::StatusTip && m_create->busy())
         return true;
     return QMainWindow::event(event);
 }
@@ -419,9 +413,9 @@ void TAppForm::closeEvent(QCloseEvent* event)
     QMainWindow::closeEvent(event);
     // A load under way lets events through from inside its own loops; it ends after its current file, and
     // the program with it, once back in the main loop.
-    if (m_adding || m_creating) {
+    if (m_loading->busy() || m_create->busy()) {
         m_closeRequested = true;
-        m_cancelCreate = true;
+        m_create->stop();
     } else {
         QCoreApplication::quit();
     }
@@ -452,161 +446,17 @@ void TAppForm::dropEvent(QDropEvent* event)
     if (!takeAsCopy(event))
         return;
     // Handled once the drag is over, so that the source is not kept waiting through a whole load.
-    QTimer::singleShot(
-        0, this, [this, urls = event->mimeData()->urls()] { addInTurn([this, urls] { dropFiles(urls); }); });
-}
-
-void TAppForm::addInTurn(const std::function<void()>& add)
-{
-    m_waitingAdds.push_back(add);
-    if (m_adding)
-        return; // a load is under way and lets events through; this one comes after it
-    m_status->clearText(); // what the last load had to say was for that load
-    m_adding = true;
-    const auto done = qScopeGuard([this] { m_adding = false; });
-    while (!m_waitingAdds.empty() && !m_closeRequested) {
-        const std::function<void()> next = std::move(m_waitingAdds.front());
-        m_waitingAdds.pop_front();
-        guarded(next)();
-    }
-    if (m_closeRequested)
-        QCoreApplication::quit();
-}
-
-void TAppForm::dropFiles(const QList<QUrl>& urls)
-{
-    LoadFailures failures;
-    qsizetype notFiles = 0; // an image dragged from a web page, say: every other item still counts
-    for (const QUrl& url : urls) {
-        if (m_closeRequested)
-            return;
-        const QString name = QDir::toNativeSeparators(url.toLocalFile());
-        if (name.isEmpty()) {
-            ++notFiles;
-            continue;
-        }
-        try {
-            const QFileInfo info(name);
-            if (info.isDir()) {
-                loadFolder(name, failures);
-            } else if (info.isFile()) {
-                if (imagelist::IsImageFile(name))
-                    loadFiles({ name }, failures);
-            } else {
-                m_dialogs.showMessage(this, tr("Error"), tr("Not a valid file: ") + name, platform::MessageIcon::Error);
-            }
-        } catch (const std::exception&) {
-            // One name that fails does not keep the others of the drop out.
-        }
-    }
-    reportSkipped(failures);
-    if (notFiles > 0 && !m_closeRequested) {
-        m_dialogs.showMessage(this, tr("Error"),
-            notFiles == 1 ? tr("1 dropped item is not a file and was left out.")
-                          : tr("%1 dropped items are not files and were left out.").arg(notFiles),
-            platform::MessageIcon::Error);
-    }
+    QTimer::singleShot(0, this, [this, urls = event->mimeData()->urls()] { m_loading->addDropped(urls); });
 }
 
 void TAppForm::Ekle(const QString& isim)
 {
-    LoadFailures failures;
-    addImages({ isim }, failures);
-    reportSkipped(failures);
+    m_loading->Ekle(isim);
 }
 
 void TAppForm::KlasorYukle(const QString& klasor)
 {
-    LoadFailures failures;
-    loadFolder(klasor, failures);
-    reportSkipped(failures);
-}
-
-void TAppForm::loadFolder(const QString& klasor, LoadFailures& failures)
-{
-    m_status->setText(tr("Loading Files..."));
-    m_status->startCount(0);
-    QString afterLoad; // what the status bar says once the load is over
-    const auto done = qScopeGuard([this, &afterLoad] {
-        m_status->setText(afterLoad);
-        m_status->endCount();
-    });
-    // Paint, but take no input: no command may run inside a load.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-
-    FoundFiles.clear();
-    LastFolder = klasor;
-    imagelist::ScanHooks scanHooks;
-    bool counted = false;
-    scanHooks.progress = [this, &counted](qsizetype found) {
-        counted = true;
-        m_status->setText(tr("Loading Files... %1 found").arg(found));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
-    scanHooks.stop = [this] { return m_closeRequested; };
-    const imagelist::ScanOutcome scan = imagelist::ScanFolder(klasor, FoundFiles, scanHooks);
-    if (counted) // a count shown while scanning ends on the number found
-        m_status->setText(tr("Loading Files... %1 found").arg(FoundFiles.size()));
-    m_status->setTotal(FoundFiles.size());
-    addImages(FoundFiles, failures);
-    if (scan.undecodableNames > 0)
-        afterLoad = imagelist::undecodableNamesMessage(scan.undecodableNames);
-}
-
-void TAppForm::loadFiles(const QStringList& paths, LoadFailures& failures)
-{
-    if (paths.size() < 2) {
-        addImages(paths, failures);
-        return;
-    }
-    // Thousands of files take a while: counted, and stopped by closing the window, as a folder is.
-    m_status->setText(tr("Loading Files..."));
-    m_status->startCount(paths.size());
-    const auto done = qScopeGuard([this] {
-        m_status->clearText();
-        m_status->endCount();
-    });
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    addImages(paths, failures);
-}
-
-void TAppForm::addImages(const QStringList& paths, LoadFailures& failures)
-{
-    imagelist::AddHooks hooks;
-    hooks.stop = [this] { return m_closeRequested; };
-    hooks.failed = [&](const QString& path, const QString& error) {
-        if (m_closeRequested)
-            return; // the window is gone; nobody is there to read it
-        if (failures.skipRest) {
-            failures.skipped << path + QStringLiteral(": ") + error;
-            return;
-        }
-        failures.skipRest = m_dialogs.showMessageWithOption(this, tr("ERROR"),
-            tr("Filename: ") + path + QStringLiteral("\r\r") + error, platform::MessageIcon::Error,
-            tr("Skip the rest"));
-    };
-    if (m_status->counting())
-        hooks.progress = [this](qsizetype done, qsizetype total) { showLoadProgress(done, total); };
-    imagelist::addImages(*m_rows, paths, hooks);
-}
-
-void TAppForm::reportSkipped(const LoadFailures& failures)
-{
-    const QStringList& skipped = failures.skipped;
-    if (skipped.isEmpty() || m_closeRequested)
-        return;
-    constexpr qsizetype Shown = 20; // a box taller than the screen helps nobody
-    QString text = tr("These files could not be loaded:") + QStringLiteral("\r\r")
-        + skipped.first(std::min(skipped.size(), Shown)).join(u'\r');
-    if (skipped.size() > Shown)
-        text += QStringLiteral("\r") + tr("and %n more", nullptr, int(skipped.size() - Shown));
-    m_dialogs.showMessage(this, tr("ERROR"), text, platform::MessageIcon::Error);
-}
-
-void TAppForm::showLoadProgress(qsizetype done, qsizetype)
-{
-    m_status->setCount(done);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_loading->KlasorYukle(klasor);
 }
 
 void TAppForm::ToolButton1Click()
@@ -630,11 +480,7 @@ void TAppForm::ToolButton1Click()
     QStringList files = m_dialogs.openFiles(this, request);
     for (QString& file : files)
         file = QDir::toNativeSeparators(file);
-    addInTurn([this, files] {
-        LoadFailures failures;
-        loadFiles(files, failures);
-        reportSkipped(failures);
-    });
+    m_loading->addFiles(files);
 }
 
 void TAppForm::ToolButton2Click()
@@ -648,12 +494,7 @@ void TAppForm::ToolButton2Click()
     if (folders.isEmpty())
         return;
     LastFolder = QDir::toNativeSeparators(folders.first());
-    addInTurn([this, folders] {
-        LoadFailures failures;
-        for (const QString& folder : folders)
-            loadFolder(QDir::toNativeSeparators(folder), failures);
-        reportSkipped(failures);
-    });
+    m_loading->addFolders(folders);
 }
 
 QList<int> TAppForm::selectedRows() const
@@ -787,95 +628,12 @@ page::TGallerySettings TAppForm::gallerySettings() const
 void TAppForm::ToolButton4Click()
 {
     m_status->clearText(); // what the last load had to say was for that load
-    const QStringList paths = m_rows->paths();
-    if (paths.isEmpty()) {
-        m_dialogs.showMessage(this, tr("WARNING"), tr(page::NoImageText), platform::MessageIcon::Warning);
-        return;
-    }
-    if (page::ContainsTiff(paths))
-        m_dialogs.showMessage(this, tr("WARNING"), tr(page::TiffWarningText), platform::MessageIcon::Warning);
-
-    platform::SaveFileRequest request;
-    request.filters = { { tr("HTML"), QStringLiteral("*.html") } };
-    request.defaultSuffix = QStringLiteral("html");
-    request.startFolder = m_lastPagePath;
-    request.confirmOverwrite = true;
-    const QString chosen = m_dialogs.saveFile(this, request);
-    if (chosen.isEmpty())
-        return;
-    m_lastPagePath = chosen;
-    const QString pagePath = QDir::toNativeSeparators(chosen);
-
-    // A pipe chosen as the page that nobody reads would hold the window for ever.
-    const gallery::GalleryJob job { paths, gallerySettings(), pagePath, QString::fromLatin1(versioninfo::CdnHost),
-        Panel3->makeThumbnails() ? thumbs::DefaultBox : 0, false };
-    const gallery::GalleryOutcome outcome
-        = job.thumbnailBox > 0 ? writeGalleryWithThumbnails(job) : gallery::writeGallery(job);
-    if (!outcome.written)
-        return;
-    if (!outcome.tooLarge.isEmpty()) {
-        QStringList images;
-        for (const thumbs::TooLarge& image : outcome.tooLarge)
-            images << QStringLiteral("%1 (%2 x %3)")
-                          .arg(paths[image.index])
-                          .arg(image.size.width())
-                          .arg(image.size.height());
-        constexpr qsizetype Shown = 20; // a box taller than the screen helps nobody
-        QString text = tr("These images are too large to make a thumbnail; the page shows them as they are:")
-            + QStringLiteral("\r\r") + images.first(std::min(images.size(), Shown)).join(u'\r');
-        if (images.size() > Shown)
-            text += QStringLiteral("\r") + tr("and %n more", nullptr, int(images.size() - Shown));
-        m_dialogs.showMessage(this, tr("WARNING"), text, platform::MessageIcon::Warning);
-    }
-    try {
-        m_shell.openFile(pagePath);
-    } catch (const std::exception&) {
-        // Without a browser for the page there is nothing to open it with; the page is written all the same.
-    }
-}
-
-gallery::GalleryOutcome TAppForm::writeGalleryWithThumbnails(const gallery::GalleryJob& job)
-{
-    // The window stays live for Cancel, moving and painting; its commands wait.
-    QWidget* const commands[] = { menuBar(), findChild<QToolBar*>(QStringLiteral("ToolBar1")), centralWidget() };
-    QWidget* const focus = QApplication::focusWidget();
-    m_creating = true;
-    m_cancelCreate = false;
-    for (QWidget* w : commands)
-        w->setEnabled(false);
-    setAcceptDrops(false);
-    statusBar()->clearMessage();
-    m_status->setText(tr("Making thumbnails..."));
-    m_status->startCount(job.images.size());
-    m_status->offerCancel();
-    const auto restore = qScopeGuard([&] {
-        m_status->clearText();
-        m_status->endCount();
-        m_status->hideCancel();
-        for (QWidget* w : commands)
-            w->setEnabled(true);
-        setAcceptDrops(true);
-        if (focus)
-            focus->setFocus(Qt::OtherFocusReason);
-        m_creating = false;
-        if (m_closeRequested && !m_adding)
+    // A close during the run ends the program once the run has stopped.
+    const auto ended = qScopeGuard([this] {
+        if (m_closeRequested && !m_loading->busy())
             QCoreApplication::quit();
     });
-
-    gallery::GalleryHooks hooks;
-    hooks.stop = &m_cancelCreate;
-    hooks.progress = [status = m_status](qsizetype done, qsizetype) { status->postCount(done); };
-    hooks.waiting = [status = m_status](const QString&) {
-        QMetaObject::invokeMethod(
-            status, [status] { status->setText(tr("Waiting for another Create of this page...")); },
-            Qt::QueuedConnection);
-    };
-    gallery::GalleryOutcome outcome;
-    // When the program quits meanwhile, the thumbnails being made are the last ones.
-    runWhileWaiting([&] { outcome = gallery::writeGallery(job, hooks); }, m_cancelCreate);
-    if (m_closeRequested)
-        outcome.written = false; // nobody is left to see the page
-    return outcome;
+    m_create->run(m_rows->paths(), gallerySettings(), Panel3->makeThumbnails());
 }
 
 void TAppForm::ToolButton7Click()

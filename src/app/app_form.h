@@ -1,14 +1,12 @@
 #pragma once
 
 #include "error_report.h"
-#include "gallery/gallery_run.h"
 #include "online/update_check.h"
 #include "page/gallery_settings.h"
 
 #include <QMainWindow>
 #include <QThreadPool>
 #include <atomic>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -35,7 +33,9 @@ class BackgroundCheck;
 
 namespace mirevo::app {
 
+class CreateRun;
 class ImageListView;
+class ImageLoading;
 class SettingsPanel;
 class StatusProgress;
 class TNewVer;
@@ -116,21 +116,6 @@ private:
         return [this, handler]() { reportFailures(m_dialogs, this, handler); };
     }
     void reportError(const std::exception& error);
-    // Runs an add now, or, while another add lets events through, right after it: one add at a time.
-    void addInTurn(const std::function<void()>& add);
-    // The damaged files of one command: after "Skip the rest" they are told once, at its end.
-    struct LoadFailures {
-        bool skipRest = false;
-        QStringList skipped;
-    };
-    void loadFolder(const QString& folder, LoadFailures& failures);
-    void loadFiles(const QStringList& paths, LoadFailures& failures);
-    void addImages(const QStringList& paths, LoadFailures& failures);
-    void reportSkipped(const LoadFailures& failures);
-    void showLoadProgress(qsizetype done, qsizetype total);
-    void dropFiles(const QList<QUrl>& urls);
-    // The names of the images' thumbnails in `folder`, made while the window goes on; nothing once cancelled.
-    gallery::GalleryOutcome writeGalleryWithThumbnails(const gallery::GalleryJob& job);
     // The selected rows in list order.
     QList<int> selectedRows() const;
     // Swaps the contents of rows a and b; the selection moves from a to b with the content.
@@ -142,11 +127,7 @@ private:
     platform::Shell& m_shell;
     imagelist::ImageRowsModel* m_rows = nullptr;
     bool m_shownOnce = false;
-    bool m_adding = false;
     bool m_closeRequested = false; // while adding or creating: the program ends once that is over
-    bool m_creating = false;
-    std::atomic<bool> m_cancelCreate = false;
-    std::deque<std::function<void()>> m_waitingAdds;
     QString m_exePath;
     online::Site m_site;
     std::optional<online::CheckEnvironment> m_checkEnvironment;
@@ -177,9 +158,10 @@ private:
     QWidget* Panel4 = nullptr;
     SettingsPanel* Panel3 = nullptr;
     StatusProgress* m_status = nullptr;
+    ImageLoading* m_loading = nullptr;
+    CreateRun* m_create = nullptr;
     QMenu* PopupMenu1 = nullptr;
 
-    QString m_lastPagePath; // the save dialog starts from the name chosen last
     QTimer* TimerChecker = nullptr;
 };
 

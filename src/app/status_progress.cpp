@@ -50,6 +50,12 @@ void StatusProgress::clearText()
     m_text->clear();
 }
 
+void StatusProgress::clearHint()
+{
+    if (auto* bar = qobject_cast<QStatusBar*>(parent()))
+        bar->clearMessage();
+}
+
 void StatusProgress::startCount(qsizetype total)
 {
     m_bar->setRange(0, clamped(total));

@@ -20,6 +20,8 @@ public:
 
     void setText(const QString& text);
     void clearText();
+    // Takes away a control's hint that the status bar shows in place of its own parts.
+    void clearHint();
 
     // A count of `total` steps from 0; with `total` 0, a bar that only says that work goes on.
     void startCount(qsizetype total);

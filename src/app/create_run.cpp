@@ -1,0 +1,128 @@
+#include "create_run.h"
+
+#include "gallery/gallery_run.h"
+#include "page/gallery_page.h"
+#include "platform/dialogs.h"
+#include "platform/shell.h"
+#include "run_while_waiting.h"
+#include "status_progress.h"
+#include "versioninfo/hosts.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScopeGuard>
+#include <QWidget>
+
+namespace mirevo::app {
+
+CreateRun::CreateRun(QWidget* window, QList<QWidget*> commands, platform::Dialogs& dialogs, platform::Shell& shell,
+    StatusProgress& status)
+    : QObject(window)
+    , m_window(window)
+    , m_commands(std::move(commands))
+    , m_dialogs(dialogs)
+    , m_shell(shell)
+    , m_status(status)
+{
+    connect(&m_status, &StatusProgress::cancelled, this, [this] { m_cancel = true; });
+}
+
+void CreateRun::stop()
+{
+    m_stopped = true;
+    m_cancel = true;
+}
+
+void CreateRun::run(const QStringList& images, const page::TGallerySettings& settings, bool thumbnails)
+{
+    if (images.isEmpty()) {
+        m_dialogs.showMessage(m_window, tr("WARNING"), tr(page::NoImageText), platform::MessageIcon::Warning);
+        return;
+    }
+    if (page::ContainsTiff(images))
+        m_dialogs.showMessage(m_window, tr("WARNING"), tr(page::TiffWarningText), platform::MessageIcon::Warning);
+
+    platform::SaveFileRequest request;
+    request.filters = { { tr("HTML"), QStringLiteral("*.html") } };
+    request.defaultSuffix = QStringLiteral("html");
+    request.startFolder = m_lastPagePath;
+    request.confirmOverwrite = true;
+    const QString chosen = m_dialogs.saveFile(m_window, request);
+    if (chosen.isEmpty())
+        return;
+    m_lastPagePath = chosen;
+    const QString pagePath = QDir::toNativeSeparators(chosen);
+
+    // A pipe chosen as the page that nobody reads would hold the window for ever.
+    const gallery::GalleryJob job { images, settings, pagePath, QString::fromLatin1(versioninfo::CdnHost),
+        thumbnails ? thumbs::DefaultBox : 0, false };
+    const gallery::GalleryOutcome outcome = thumbnails ? writeWithThumbnails(job) : gallery::writeGallery(job);
+    if (!outcome.written)
+        return;
+    tellTooLarge(images, outcome);
+    try {
+        m_shell.openFile(pagePath);
+    } catch (const std::exception&) {
+        // Without a browser for the page there is nothing to open it with; the page is written all the same.
+    }
+}
+
+gallery::GalleryOutcome CreateRun::writeWithThumbnails(const gallery::GalleryJob& job)
+{
+    // The window stays live for Cancel, moving and painting; its commands wait.
+    QWidget* const focus = QApplication::focusWidget();
+    m_busy = true;
+    m_stopped = false;
+    m_cancel = false;
+    for (QWidget* w : m_commands)
+        w->setEnabled(false);
+    m_window->setAcceptDrops(false);
+    m_status.clearHint();
+    m_status.setText(tr("Making thumbnails..."));
+    m_status.startCount(job.images.size());
+    m_status.offerCancel();
+    const auto restore = qScopeGuard([&] {
+        m_status.clearText();
+        m_status.endCount();
+        m_status.hideCancel();
+        for (QWidget* w : m_commands)
+            w->setEnabled(true);
+        m_window->setAcceptDrops(true);
+        if (focus)
+            focus->setFocus(Qt::OtherFocusReason);
+        m_busy = false;
+    });
+
+    gallery::GalleryHooks hooks;
+    hooks.stop = &m_cancel;
+    hooks.progress = [status = &m_status](qsizetype done, qsizetype) { status->postCount(done); };
+    hooks.waiting = [status = &m_status](const QString&) {
+        QMetaObject::invokeMethod(
+            status, [status] { status->setText(tr("Waiting for another Create of this page...")); },
+            Qt::QueuedConnection);
+    };
+    gallery::GalleryOutcome outcome;
+    // When the program quits meanwhile, the thumbnails being made are the last ones.
+    runWhileWaiting([&] { outcome = gallery::writeGallery(job, hooks); }, m_cancel);
+    if (m_stopped)
+        outcome.written = false; // nobody is left to see the page
+    return outcome;
+}
+
+void CreateRun::tellTooLarge(const QStringList& images, const gallery::GalleryOutcome& outcome)
+{
+    if (outcome.tooLarge.isEmpty())
+        return;
+    QStringList lines;
+    for (const thumbs::TooLarge& image : outcome.tooLarge)
+        lines
+            << QStringLiteral("%1 (%2 x %3)").arg(images[image.index]).arg(image.size.width()).arg(image.size.height());
+    constexpr qsizetype Shown = 20; // a box taller than the screen helps nobody
+    QString text = tr("These images are too large to make a thumbnail; the page shows them as they are:")
+        + QStringLiteral("\r\r") + lines.first(std::min(lines.size(), Shown)).join(u'\r');
+    if (lines.size() > Shown)
+        text += QStringLiteral("\r") + tr("and %n more", nullptr, int(lines.size() - Shown));
+    m_dialogs.showMessage(m_window, tr("WARNING"), text, platform::MessageIcon::Warning);
+}
+
+} // namespace mirevo::app
