@@ -4,6 +4,7 @@
 #include "create_run.h"
 #include "error_report.h"
 #include "feedback_form.h"
+#include "image_list_pane.h"
 #include "image_list_view.h"
 #include "image_loading.h"
 #include "imagelist/image_rows_model.h"
@@ -28,8 +29,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFrame>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -42,8 +41,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <functional>
 
 // Resources of a static library are registered by hand.
 static void initArtwork()
@@ -268,93 +265,10 @@ void TAppForm::createCentralArea()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    ListView1 = new ImageListView(central);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setModel(m_rows);
-    ListView1->setFont(widgets::pixelFont(QStringLiteral("Tahoma"), 19));
-    ListView1->setShowGrid(true);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // One Tab stop, as in any report-style list: Tab leaves the list instead of walking its cells.
-    ListView1->setTabKeyNavigation(false);
-    ListView1->setWordWrap(false);
-    ListView1->setTextElideMode(Qt::ElideMiddle);
-    ListView1->verticalHeader()->hide();
-    ListView1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    ListView1->verticalHeader()->setDefaultSectionSize(ListView1->fontMetrics().height() + 6);
-    QHeaderView* header = ListView1->horizontalHeader();
-    header->setFont(font());
-    header->setHighlightSections(false);
-    header->setSectionResizeMode(imagelist::ImageRowsModel::FileColumn, QHeaderView::Stretch);
-    header->setSectionResizeMode(imagelist::ImageRowsModel::WidthColumn, QHeaderView::Fixed);
-    header->setSectionResizeMode(imagelist::ImageRowsModel::HeightColumn, QHeaderView::Fixed);
-    header->resizeSection(imagelist::ImageRowsModel::WidthColumn, 100);
-    header->resizeSection(imagelist::ImageRowsModel::HeightColumn, 100);
-    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    layout->addWidget(ListView1, 1);
-
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    auto menuItem = [this](const char* name, const QString& text) {
-        auto* a = PopupMenu1->addAction(text);
-        a->setObjectName(QString::fromLatin1(name));
-        return a;
-    };
-    QAction* open = menuItem("Open1", tr("Open"));
-    QAction* showInFileManager = menuItem("OpenwithExplorer1", tr("Show in Explorer"));
-    PopupMenu1->addSeparator();
-    QAction* remove = menuItem("Delete1", tr("Delete"));
-    QAction* removeAll = menuItem("DeleteAll1", tr("Delete All"));
-    // The Delete key of the list does what the menu item does.
-    remove->setShortcut(QKeySequence::Delete);
-    remove->setShortcutContext(Qt::WidgetShortcut);
-    ListView1->addAction(remove);
-    connect(open, &QAction::triggered, this, guarded([this] { Open1Click(); }));
-    connect(showInFileManager, &QAction::triggered, this, guarded([this] { OpenwithExplorer1Click(); }));
-    connect(remove, &QAction::triggered, this, guarded([this] { Delete1Click(); }));
-    connect(removeAll, &QAction::triggered, this, guarded([this] { DeleteAll1Click(); }));
-    connect(ListView1, &QWidget::customContextMenuRequested, this,
-        [this](const QPoint& pos) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(pos)); });
-    connect(ListView1, &ImageListView::rowsDropped, this,
-        [this](int row) { guarded([this, row] { ListView1DragDrop(row); })(); });
-
-    Panel4 = new QWidget(central);
-    Panel4->setObjectName(QStringLiteral("Panel4"));
-    Panel4->setFixedHeight(29);
-    auto* row = new QHBoxLayout(Panel4);
-    row->setContentsMargins(3, 2, 3, 2);
-    row->setSpacing(6);
-    const struct {
-        const char* name;
-        QString hint;
-        const char* picture;
-    } reorder[] = {
-        { "Button1", tr("Up"), "arrow-up" },
-        { "Button2", tr("Down"), "arrow-down" },
-        { "Button3", tr("Top"), "arrow-top" },
-        { "Button4", tr("Bottom"), "arrow-bottom" },
-    };
-    const std::function<void()> reorderHandlers[] = {
-        [this] { Button1Click(); },
-        [this] { Button2Click(); },
-        [this] { Button3Click(); },
-        [this] { Button4Click(); },
-    };
-    for (int i = 0; i < 4; ++i) {
-        const auto& r = reorder[i];
-        auto* button = new QToolButton(Panel4);
-        connect(button, &QToolButton::clicked, this, guarded(reorderHandlers[i]));
-        button->setObjectName(QString::fromLatin1(r.name));
-        button->setFixedSize(24, 25);
-        button->setIcon(picture(QString::fromLatin1(r.picture)));
-        button->setIconSize(QSize(16, 16));
-        button->setToolTip(r.hint);
-        button->setStatusTip(r.hint);
-        row->addWidget(button);
-    }
-    row->addStretch(1);
-    layout->addWidget(Panel4);
+    m_list = new ImageListPane(this, central, layout, *m_rows, m_dialogs, m_shell);
+    ListView1 = m_list->ListView1;
+    Panel4 = m_list->Panel4;
+    PopupMenu1 = m_list->PopupMenu1;
 
     Panel3 = new SettingsPanel(m_dialogs, central);
     layout->addWidget(Panel3);
@@ -497,104 +411,49 @@ void TAppForm::ToolButton2Click()
     m_loading->addFolders(folders);
 }
 
-QList<int> TAppForm::selectedRows() const
-{
-    QList<int> rows;
-    for (const QModelIndex& index : ListView1->selectionModel()->selectedRows())
-        rows.append(index.row());
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
-
-void TAppForm::showRow(int row)
-{
-    const QModelIndex index = m_rows->index(row, 0);
-    ListView1->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    // The keyboard goes on from the row that moved, without changing what is selected.
-    ListView1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-    ListView1->scrollTo(index);
-}
-
-void TAppForm::ExchangeRows(int a, int b)
-{
-    m_rows->exchangeRows(a, b);
-    ListView1->selectionModel()->select(m_rows->index(a, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
-    showRow(b);
-}
-
-void TAppForm::MoveRow(int from, int to)
-{
-    m_rows->moveRowTo(from, to);
-    showRow(to);
-}
-
 void TAppForm::Button1Click()
 {
-    const QList<int> selected = selectedRows();
-    if (!selected.isEmpty())
-        ExchangeRows(selected.first(), std::max(selected.first() - 1, 0));
+    m_list->Button1Click();
 }
 
 void TAppForm::Button2Click()
 {
-    const QList<int> selected = selectedRows();
-    if (!selected.isEmpty())
-        ExchangeRows(selected.first(), std::min(selected.first() + 1, m_rows->rowCount() - 1));
+    m_list->Button2Click();
 }
 
 void TAppForm::Button3Click()
 {
-    const QList<int> selected = selectedRows();
-    if (!selected.isEmpty())
-        MoveRow(selected.first(), 0);
+    m_list->Button3Click();
 }
 
 void TAppForm::Button4Click()
 {
-    const QList<int> selected = selectedRows();
-    if (!selected.isEmpty())
-        MoveRow(selected.first(), m_rows->rowCount() - 1);
+    m_list->Button4Click();
 }
 
 void TAppForm::ListView1DragDrop(int targetRow)
 {
-    const QList<int> selected = selectedRows();
-    if (selected.isEmpty())
-        return;
-    m_rows->moveRowsBefore(selected, targetRow);
-    ListView1->clearSelection();
+    m_list->ListView1DragDrop(targetRow);
 }
 
 void TAppForm::Open1Click()
 {
-    for (int row : selectedRows()) {
-        try {
-            m_shell.openFile(m_rows->rows()[row].path);
-        } catch (const std::exception&) {
-            // As with a double click in a file manager, a file that does not open is the desktop's to tell.
-        }
-    }
+    m_list->Open1Click();
 }
 
 void TAppForm::OpenwithExplorer1Click()
 {
-    for (int row : selectedRows()) {
-        try {
-            m_shell.showInFileManager(m_rows->rows()[row].path);
-        } catch (const std::exception&) {
-            // Nothing to add to what the file manager says itself.
-        }
-    }
+    m_list->OpenwithExplorer1Click();
 }
 
 void TAppForm::Delete1Click()
 {
-    m_rows->removeRowsAt(selectedRows());
+    m_list->Delete1Click();
 }
 
 void TAppForm::DeleteAll1Click()
 {
-    m_rows->clear();
+    m_list->DeleteAll1Click();
 }
 
 void TAppForm::Action3Execute()

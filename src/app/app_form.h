@@ -34,6 +34,7 @@ class BackgroundCheck;
 namespace mirevo::app {
 
 class CreateRun;
+class ImageListPane;
 class ImageListView;
 class ImageLoading;
 class SettingsPanel;
@@ -116,13 +117,6 @@ private:
         return [this, handler]() { reportFailures(m_dialogs, this, handler); };
     }
     void reportError(const std::exception& error);
-    // The selected rows in list order.
-    QList<int> selectedRows() const;
-    // Swaps the contents of rows a and b; the selection moves from a to b with the content.
-    void ExchangeRows(int a, int b);
-    void MoveRow(int from, int to);
-    void showRow(int row);
-
     platform::Dialogs& m_dialogs;
     platform::Shell& m_shell;
     imagelist::ImageRowsModel* m_rows = nullptr;
@@ -159,6 +153,7 @@ private:
     SettingsPanel* Panel3 = nullptr;
     StatusProgress* m_status = nullptr;
     ImageLoading* m_loading = nullptr;
+    ImageListPane* m_list = nullptr;
     CreateRun* m_create = nullptr;
     QMenu* PopupMenu1 = nullptr;
 

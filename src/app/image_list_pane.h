@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+
+class QMenu;
+class QVBoxLayout;
+class QWidget;
+
+namespace mirevo::imagelist {
+class ImageRowsModel;
+}
+
+namespace mirevo::platform {
+class Dialogs;
+class Shell;
+} // namespace mirevo::platform
+
+namespace mirevo::app {
+
+class ImageListView;
+
+// The image list with what edits it: the list view, the reorder row (Up, Down, Top, Bottom), the context menu
+// (Open, Show in Explorer, Delete, Delete All) and dragging rows into place.
+class ImageListPane : public QObject {
+    Q_OBJECT
+
+public:
+    // Adds the list and the reorder row, made in `area`, to `layout`; the boxes of failed commands belong to
+    // `window`.
+    ImageListPane(QWidget* window, QWidget* area, QVBoxLayout* layout, imagelist::ImageRowsModel& rows,
+        platform::Dialogs& dialogs, platform::Shell& shell);
+
+    ImageListView* ListView1 = nullptr;
+    QWidget* Panel4 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void ListView1DragDrop(int targetRow);
+    void Open1Click();
+    void OpenwithExplorer1Click();
+    void Delete1Click();
+    void DeleteAll1Click();
+
+private:
+    // The selected rows in list order.
+    QList<int> selectedRows() const;
+    // Swaps the contents of rows a and b; the selection moves from a to b with the content.
+    void ExchangeRows(int a, int b);
+    void MoveRow(int from, int to);
+    void showRow(int row);
+
+    QWidget* m_window;
+    imagelist::ImageRowsModel& m_rows;
+    platform::Dialogs& m_dialogs;
+    platform::Shell& m_shell;
+};
+
+} // namespace mirevo::app
