@@ -311,7 +311,8 @@ MadeThumbnails makeThumbnails(const QStringList& images, const QString& folder, 
                     if (dir.exists(key + QLatin1String(extension)))
                         name = key + QLatin1String(extension);
                 }
-                if (name.isEmpty()) {
+                // A pipe or a device in the list would hold its worker for ever: only files get a thumbnail.
+                if (name.isEmpty() && QFileInfo(images[i]).isFile()) {
                     const DecodeCost cost = decodeCost(images[i], options.box);
                     const qint64 bytes = cost.bytes < 0 ? options.decodeBudget : cost.bytes;
                     if (bytes > options.decodeBudget) {

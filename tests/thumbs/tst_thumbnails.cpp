@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace mirevo;
 using thumbs::Thumbnail;
 
@@ -264,6 +266,21 @@ private slots:
         made = thumbs::makeThumbnails(images, more.path(), options);
         QVERIFY(made.tooLarge.isEmpty());
         QCOMPARE(made.names.count(QString()), 0);
+    }
+
+    void aPipeInTheListGetsNoThumbnail()
+    {
+        // Opened, a pipe would wait for a writer for ever, and so would the whole run.
+        QTemporaryDir dir;
+        const QString pipe = dir.filePath(QStringLiteral("pipe.png"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QString photo = write("beside the pipe.png", test::qtImage({ 30, 20 }, "png"));
+        QTemporaryDir out;
+        const thumbs::MadeThumbnails made = thumbs::makeThumbnails({ pipe, photo }, out.path());
+        QCOMPARE(made.names.size(), 2);
+        QVERIFY(made.names[0].isEmpty());
+        QVERIFY(!made.names[1].isEmpty());
+        QVERIFY(!made.stopped);
     }
 
     void leftoversOfAKilledRunGo()
