@@ -59,6 +59,16 @@ public:
     using AppTest::AppTest;
 
 private:
+    // The program's own event loop, as main() runs it; a loop that does not end within `limitMs` ends with 1.
+    int runEventLoop(int limitMs)
+    {
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, this, [] { QCoreApplication::exit(1); });
+        watchdog.start(limitMs);
+        return QCoreApplication::exec();
+    }
+
 private slots:
     void init() { openWindow(QStringLiteral(MIREVO_EXECUTABLE)); }
 
@@ -480,11 +490,7 @@ private slots:
         m_dialogs.folderAnswers = { { dir.path() } };
         m_dialogs.onMessage = [this](const test::FakeDialogs::Message&) { m_form->close(); };
         QTimer::singleShot(0, this, [this] { child<QToolButton>("ToolButton2")->click(); });
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        connect(&watchdog, &QTimer::timeout, this, [] { QCoreApplication::exit(1); });
-        watchdog.start(10000);
-        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(runEventLoop(10000), 0);
         QCOMPARE(m_dialogs.messages.size(), 1);
         QCOMPARE(m_form->rows().rowCount(), 3);
     }
@@ -509,11 +515,7 @@ private slots:
             m_form->close();
         };
         QTimer::singleShot(0, this, [this] { child<QToolButton>("ToolButton1")->click(); });
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        connect(&watchdog, &QTimer::timeout, this, [] { QCoreApplication::exit(1); });
-        watchdog.start(20000);
-        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(runEventLoop(20000), 0);
         QVERIFY(counted);
         QCOMPARE(m_dialogs.messages.size(), 1);
         QCOMPARE(m_form->rows().rowCount(), 701);
@@ -536,12 +538,8 @@ private slots:
             else
                 child<QAction>("Exit1")->trigger();
         });
-        // A loop that does not end ends here, and the watchdog goes with this test.
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        connect(&watchdog, &QTimer::timeout, this, [] { QCoreApplication::exit(1); });
-        watchdog.start(10000);
-        QCOMPARE(QCoreApplication::exec(), 0);
+        // A loop that does not end fails this test.
+        QCOMPARE(runEventLoop(10000), 0);
         QVERIFY(m_dialogs.messages.isEmpty());
     }
 };
