@@ -96,10 +96,10 @@ gallery::GalleryOutcome CreateRun::writeWithThumbnails(const gallery::GalleryJob
     gallery::GalleryHooks hooks;
     hooks.stop = &m_cancel;
     hooks.progress = [status = &m_status](qsizetype done, qsizetype) { status->postCount(done); };
-    hooks.waiting = [status = &m_status](const QString&) {
+    hooks.waiting = [status = &m_status](const QString&, bool waiting) {
+        const QString text = waiting ? tr("Waiting for another Create of this page...") : tr("Making thumbnails...");
         QMetaObject::invokeMethod(
-            status, [status] { status->setText(tr("Waiting for another Create of this page...")); },
-            Qt::QueuedConnection);
+            status, [status, text] { status->setText(text); }, Qt::QueuedConnection);
     };
     gallery::GalleryOutcome outcome;
     // When the program quits meanwhile, the thumbnails being made are the last ones.

@@ -224,7 +224,9 @@ int main(int argc, char** argv)
     gallery::GalleryHooks galleryHooks;
     if (terminal)
         galleryHooks.progress = counter(QStringLiteral("Making thumbnails..."));
-    galleryHooks.waiting = [&](const QString& folder) {
+    galleryHooks.waiting = [&](const QString& folder, bool waiting) {
+        if (!waiting)
+            return;
         if (progressShown)
             platform::writeStandardError("\n");
         progressShown = false;

@@ -42,12 +42,14 @@ std::unique_ptr<QLockFile> lockFolder(const QString& folder, const GalleryHooks&
     if (lock->tryLock(1000) || failed())
         return lock;
     if (hooks.waiting)
-        hooks.waiting(folder);
+        hooks.waiting(folder, true);
     while (!lock->tryLock(100)) {
         failed();
         if (hooks.stop && hooks.stop->load())
             return nullptr;
     }
+    if (hooks.waiting)
+        hooks.waiting(folder, false);
     return lock;
 }
 

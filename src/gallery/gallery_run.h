@@ -24,8 +24,8 @@ struct GalleryJob {
 struct GalleryHooks {
     std::function<void(qsizetype done, qsizetype total)> progress; // thumbnails made, from the calling thread
     const std::atomic<bool>* stop = nullptr;
-    // Once, when another run keeps the thumbnail folder for more than a second.
-    std::function<void(const QString& folder)> waiting;
+    // When another run has kept the thumbnail folder for a second (`waiting` true), and once it lets go (false).
+    std::function<void(const QString& folder, bool waiting)> waiting;
     qint64 decodeBudget = thumbs::DefaultDecodeBudget;
 };
 

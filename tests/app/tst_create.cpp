@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -548,6 +549,39 @@ private slots:
         QVERIFY(read(page).contains("<img src=\"claims.png\""));
         QVERIFY(read(page).contains("<img src=\"g-thumbs/"));
         QCOMPARE(m_shell.calls, (QList<QPair<QString, QString>> { { "openFile", page } }));
+        QVERIFY(idle());
+    }
+
+    void aCreateWaitsForAnotherOfTheSamePage()
+    {
+        // Another copy of the program holds the page's thumbnail folder; once it lets go, this Create goes on.
+        QStringList images;
+        for (int i = 0; i < 30; ++i)
+            images << test::writeFileIn(*m_dir, QStringLiteral("p%1.jpg").arg(i), test::qtImage({ 1600, 1200 }, "jpg"));
+        addRows(images);
+        turnThumbnailsOn();
+        QVERIFY(QDir().mkpath(m_dir->filePath("g-thumbs")));
+        auto other = std::make_unique<QLockFile>(m_dir->filePath("g-thumbs/.lock"));
+        QVERIFY(other->tryLock(0));
+        const QString page = m_dir->filePath("g.html");
+        m_dialogs.saveFileAnswers = { page };
+        QString whileHeld;
+        QStringList afterwards;
+        auto* text = child<QLabel>("StatusBar1Panel1");
+        QTimer::singleShot(1500, m_form.get(), [&] {
+            whileHeld = text->text();
+            other.reset();
+        });
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (!other && child<QToolButton>("CancelCreate")->isVisible())
+                afterwards << text->text();
+        });
+        watch.start(5);
+        create();
+        QCOMPARE(whileHeld, QStringLiteral("Waiting for another Create of this page..."));
+        QVERIFY(afterwards.contains(QStringLiteral("Making thumbnails...")));
+        QVERIFY(read(page).contains("g-thumbs/"));
         QVERIFY(idle());
     }
 

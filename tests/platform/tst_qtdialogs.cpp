@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -127,7 +128,7 @@ private slots:
 
     void thePreviewOfAPipeOpensNothing()
     {
-        // A pipe named like a picture, typed after a picture was chosen: reading it would wait for a writer
+        // A pipe named like a picture, pasted after a picture was chosen: reading it would wait for a writer
         // that never comes.
         QTemporaryDir dir;
         QVERIFY(test::writeFile(dir.filePath(QStringLiteral("a.png")), test::qtImage({ 30, 20 }, "png")));
@@ -149,8 +150,11 @@ private slots:
             QTRY_VERIFY(!preview->pixmap().isNull());
             pictureShown = true;
             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            // Pasted whole, the name takes the selection away from the picture at once, and the preview follows.
+            QApplication::clipboard()->setText(QStringLiteral("pipe.png"));
+            name->setFocus();
             name->selectAll();
-            QTest::keyClicks(name, QStringLiteral("pipe.png"));
+            QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
             QCOMPARE(dialog->selectedFiles().value(0), dir.filePath(QStringLiteral("pipe.png")));
             previewEmpty = preview->pixmap().isNull();
             dialog->reject();
