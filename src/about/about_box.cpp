@@ -86,7 +86,7 @@ TAboutBox::TAboutBox(platform::Dialogs& dialogs, platform::Shell& shell, const Q
     , m_dialogs(dialogs)
     , m_shell(shell)
     , m_exePath(exePath)
-    , m_siteHost(siteHost)
+    , m_site(online::makerSite(siteHost))
     , m_rain(randomBelow)
     , m_surface(cellFont())
 {
@@ -149,7 +149,7 @@ TAboutBox::TAboutBox(platform::Dialogs& dialogs, platform::Shell& shell, const Q
     BitBtn2->setIconSize(QSize(16, 16));
     // The drop-down mark goes after the caption.
     BitBtn2->setLayoutDirection(Qt::RightToLeft);
-    Label5 = new QLabel(m_siteHost, Panel1);
+    Label5 = new QLabel(m_site.host(), Panel1);
     Label5->setObjectName(QStringLiteral("Label5"));
     Label5->setTextFormat(Qt::PlainText);
     Label5->setGeometry(3, Panel1->height() - 3 - 13, Panel1->width() - 6, 13);
@@ -161,7 +161,7 @@ TAboutBox::TAboutBox(platform::Dialogs& dialogs, platform::Shell& shell, const Q
     lime.setColor(QPalette::WindowText, QColor(0, 255, 0));
     Label5->setPalette(lime);
     Label5->setCursor(Qt::PointingHandCursor);
-    Label5->setToolTip(QStringLiteral("http://") + m_siteHost + u'/');
+    Label5->setToolTip(m_site.home().toString());
     setTabOrder(BitBtn1, BitBtn2);
 
     PopupMenu1 = new QMenu(this);
@@ -188,10 +188,18 @@ TAboutBox::TAboutBox(platform::Dialogs& dialogs, platform::Shell& shell, const Q
     connect(TimerEgg, &QTimer::timeout, this, &TAboutBox::TimerEggTimer);
 
     // Surfaces that move the window when dragged; the link and the buttons keep their presses.
-    for (QObject* handle : { static_cast<QObject*>(this), static_cast<QObject*>(Panel1), static_cast<QObject*>(Image1),
-             static_cast<QObject*>(Label2), static_cast<QObject*>(Image2), static_cast<QObject*>(ImageEgg),
-             static_cast<QObject*>(Label5), static_cast<QObject*>(BitBtn1), static_cast<QObject*>(BitBtn2) })
-        handle->installEventFilter(this);
+    auto* mouse = new widgets::SurfaceMouse(this,
+        { [this](QMouseEvent* e) { FormMouseDown(e); }, [this](QMouseEvent* e) { FormMouseMove(e); },
+            [this] { FormMouseUp(); } });
+    for (QWidget* surface : { static_cast<QWidget*>(this), static_cast<QWidget*>(Panel1), static_cast<QWidget*>(Label2),
+             static_cast<QWidget*>(Image2) })
+        mouse->addSurface(surface);
+    mouse->addSurface(Image1, [this] { Image1DblClick(); });
+    mouse->addSurface(ImageEgg, [this] { ImageEggDblClick(); });
+    mouse->addLink(Label5, [this] { Label5Click(); });
+    // Escape on a focused button closes the window.
+    BitBtn1->installEventFilter(this);
+    BitBtn2->installEventFilter(this);
 
     FormCreate();
 }
@@ -348,28 +356,24 @@ void TAboutBox::PopupUnderButton(QPushButton* button, QMenu* menu)
     lastPopup = { button, menu, tickCount() };
 }
 
-void TAboutBox::openPage(const QString& address)
+void TAboutBox::openPage(const QUrl& address)
 {
-    try {
-        m_shell.openUrl(QUrl(address));
-    } catch (const std::exception&) {
-        // A browser that does not start is the desktop's affair.
-    }
+    platform::askDesktop([&] { m_shell.openUrl(address); });
 }
 
 void TAboutBox::Label5Click()
 {
-    openPage(QStringLiteral("http://") + m_siteHost + u'/');
+    openPage(m_site.home());
 }
 
 void TAboutBox::Credits1Click()
 {
-    openPage(QStringLiteral("https://") + m_siteHost + QStringLiteral("/blog/credits-and-acknowledgements/"));
+    openPage(m_site.creditsPage());
 }
 
 void TAboutBox::Howtouninstall1Click()
 {
-    openPage(QStringLiteral("http://") + m_siteHost + QStringLiteral("/blog/how-to-uninstall-zelmora-software/"));
+    openPage(m_site.uninstallPage());
 }
 
 void TAboutBox::LicensePrivacyPolicy1Click()
@@ -379,10 +383,7 @@ void TAboutBox::LicensePrivacyPolicy1Click()
     for (const QString& candidate : { folder.filePath(QStringLiteral("license.txt")),
              folder.filePath(QStringLiteral("../share/mirevo/license.txt")) }) {
         if (QFileInfo(candidate).isFile()) {
-            try {
-                m_shell.openInTextEditor(QDir::cleanPath(candidate));
-            } catch (const std::exception&) {
-            }
+            platform::askDesktop([&] { m_shell.openInTextEditor(QDir::cleanPath(candidate)); });
             return;
         }
     }
@@ -391,39 +392,11 @@ void TAboutBox::LicensePrivacyPolicy1Click()
 
 bool TAboutBox::eventFilter(QObject* watched, QEvent* event)
 {
-    const auto type = event->type();
-    if (type == QEvent::KeyPress && (watched == BitBtn1 || watched == BitBtn2)) {
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            close();
-            return true;
-        }
-        return false;
-    }
-    if (watched == BitBtn1 || watched == BitBtn2)
-        return false;
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove
-        && type != QEvent::MouseButtonDblClick)
-        return QDialog::eventFilter(watched, event);
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (watched == Label5) {
-        if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton
-            && Label5->rect().contains(mouse->position().toPoint()))
-            Label5Click();
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        close();
         return true;
     }
-    if (type == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton) {
-        if (watched == Image1)
-            Image1DblClick();
-        else if (watched == ImageEgg)
-            ImageEggDblClick();
-    }
-    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
-        FormMouseDown(mouse);
-    else if (type == QEvent::MouseMove)
-        FormMouseMove(mouse);
-    else
-        FormMouseUp();
-    return true;
+    return QDialog::eventFilter(watched, event);
 }
 
 void TAboutBox::FormMouseDown(QMouseEvent* event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "online/site.h"
 #include "rain.h"
 #include "rain_surface.h"
 
@@ -69,13 +70,13 @@ private:
     void FormMouseDown(QMouseEvent* event);
     void FormMouseMove(QMouseEvent* event);
     void FormMouseUp();
-    void openPage(const QString& address);
+    void openPage(const QUrl& address);
     void keepTimerWithVisibility();
 
     platform::Dialogs& m_dialogs;
     platform::Shell& m_shell;
     QString m_exePath;
-    QString m_siteHost;
+    online::Site m_site;
     Rain m_rain;
     RainSurface m_surface;
 

@@ -7,36 +7,31 @@
 #include "image_list_pane.h"
 #include "image_list_view.h"
 #include "image_loading.h"
+#include "imagelist/image_file.h"
 #include "imagelist/image_rows_model.h"
-#include "new_version.h"
+#include "main_commands.h"
 #include "page/product_slug.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/shell.h"
 #include "platform/startup.h"
 #include "platform/window_caption.h"
-#include "widgets/pixel_font.h"
-#if MIREVO_UPDATE_CHECK
-#include "online/update_checker.h"
-#endif
 #include "settings_panel.h"
 #include "status_progress.h"
-#include "versioninfo/hosts.h"
+#include "update_polling.h"
 #include "versioninfo/identity.h"
+#include "widgets/pixel_font.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
-#include <QFrame>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
-#include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -50,15 +45,6 @@ static void initArtwork()
 
 namespace mirevo::app {
 
-namespace {
-
-QIcon picture(const QString& name)
-{
-    return QIcon(QStringLiteral(":/icons/%1.svg").arg(name));
-}
-
-} // namespace
-
 TAppForm::TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QString& exePath, online::Site site,
     std::optional<online::CheckEnvironment> updateCheck, QWidget* parent)
     : QMainWindow(parent)
@@ -66,7 +52,6 @@ TAppForm::TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QSt
     , m_shell(shell)
     , m_exePath(exePath)
     , m_site(std::move(site))
-    , m_checkEnvironment(std::move(updateCheck))
 {
     // Made here, once every member is set: a child tells this window of its birth through event().
     m_rows = new imagelist::ImageRowsModel(this);
@@ -76,9 +61,7 @@ TAppForm::TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QSt
     setFont(widgets::pixelFont(QStringLiteral("Tahoma"), 11));
     resize(649, 621);
 
-    createActions();
-    createMenus();
-    createToolBar();
+    createCommands();
     createCentralArea();
     createStatusBar();
     m_loading = new ImageLoading(
@@ -86,25 +69,12 @@ TAppForm::TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QSt
     m_create = new CreateRun(this, { menuBar(), findChild<QToolBar*>(QStringLiteral("ToolBar1")), centralWidget() },
         m_dialogs, m_shell, *m_status);
 
-    TimerChecker = new QTimer(this);
-    TimerChecker->setObjectName(QStringLiteral("TimerChecker"));
-    TimerChecker->setInterval(1000);
-    connect(TimerChecker, &QTimer::timeout, this, guarded([this] { TimerCheckerTimer(); }));
-    TimerChecker->start();
-    m_settingsWrites.setMaxThreadCount(1);
-
     FormCreate(exePath);
-    if (m_checkEnvironment) {
-        m_checkEnvironment->appCaption = versioninfo::AppCaption();
-        m_checkEnvironment->appVersion = versioninfo::AppVersion();
-    }
+    m_updates = std::make_unique<UpdatePolling>(
+        this, UpdateNotifications1, m_dialogs, m_shell, m_site, std::move(updateCheck));
 }
 
-// A check still asking the site is ended here, before the window's parts go; a switch being stored is stored.
-TAppForm::~TAppForm()
-{
-    m_settingsWrites.waitForDone();
-}
+TAppForm::~TAppForm() = default;
 
 void TAppForm::FormCreate(const QString& exePath)
 {
@@ -122,32 +92,24 @@ void TAppForm::FormCreate(const QString& exePath)
     Panel3->applyDefaults();
 }
 
-void TAppForm::createActions()
+void TAppForm::createCommands()
 {
-    // The menu shows `text`; `caption` is the action's own, for places without a menu caption.
-    auto action = [this](const char* name, const QString& text, const QString& caption) {
-        auto* a = new QAction(text, this);
-        a->setIconText(caption);
-        a->setObjectName(QString::fromLatin1(name));
-        addAction(a);
-        return a;
-    };
-    Action1 = action("Action1", tr("&Add File"), tr("Add File"));
-    Action2 = action("Action2", tr("A&dd Folder"), tr("Add Folder"));
-    Action3 = action("Action3", tr("&Clear"), tr("Clear"));
-    Exit1 = action("Exit1", tr("&Exit"), tr("Exit"));
-    Exit1->setIcon(picture(QStringLiteral("exit")));
-    Help1 = action("Help1", tr("&Online Help"), tr("Online Help"));
-    Help1->setIcon(picture(QStringLiteral("question")));
-    Help1->setShortcut(QKeySequence(Qt::Key_F1));
-    Help1->setShortcutContext(Qt::WindowShortcut);
-    UpdateNotifications1 = action("UpdateNotifications1", tr("&Update Notifications"), tr("Update Notifications"));
-    UpdateNotifications1->setCheckable(true);
-    UpdateNotifications1->setChecked(true);
-    SendFeedback1 = action("SendFeedback1", tr("&Send Feedback..."), tr("Send Feedback..."));
-    SendFeedback1->setIcon(picture(QStringLiteral("feedback")));
-    About1 = action("About1", tr("&About..."), tr("About..."));
-    About1->setIcon(picture(QStringLiteral("information")));
+    auto* commands = new MainCommands(this);
+    Action1 = commands->Action1;
+    Action2 = commands->Action2;
+    Action3 = commands->Action3;
+    Exit1 = commands->Exit1;
+    Help1 = commands->Help1;
+    UpdateNotifications1 = commands->UpdateNotifications1;
+    SendFeedback1 = commands->SendFeedback1;
+    About1 = commands->About1;
+    ToolButton1 = commands->ToolButton1;
+    ToolButton2 = commands->ToolButton2;
+    ToolButton3 = commands->ToolButton3;
+    ToolButton4 = commands->ToolButton4;
+    ToolButton5 = commands->ToolButton5;
+    ToolButton6 = commands->ToolButton6;
+    ToolButton7 = commands->ToolButton7;
 
     connect(Action3, &QAction::triggered, this, guarded([this] { Action3Execute(); }));
     connect(Exit1, &QAction::triggered, this, guarded([this] { Exit1Execute(); }));
@@ -155,97 +117,6 @@ void TAppForm::createActions()
     connect(UpdateNotifications1, &QAction::triggered, this, guarded([this] { UpdateNotifications1Execute(); }));
     connect(SendFeedback1, &QAction::triggered, this, guarded([this] { SendFeedback1Execute(); }));
     connect(About1, &QAction::triggered, this, guarded([this] { About1Execute(); }));
-}
-
-void TAppForm::createMenus()
-{
-    QMenuBar* bar = menuBar();
-    bar->setObjectName(QStringLiteral("ActionMainMenuBar1"));
-    bar->setFont(widgets::pixelFont(QStringLiteral("Segoe UI"), 12));
-    bar->setFixedHeight(25);
-
-    QMenu* file = bar->addMenu(tr("F&ile"));
-    file->setObjectName(QStringLiteral("File1"));
-    file->addAction(Action3);
-    file->addSeparator();
-    file->addAction(Action1);
-    file->addAction(Action2);
-    file->addSeparator();
-    file->addAction(Exit1);
-
-    QMenu* help = bar->addMenu(tr("H&elp"));
-    help->setObjectName(QStringLiteral("Help2"));
-    help->addAction(Help1);
-    help->addSeparator();
-    help->addAction(UpdateNotifications1);
-    QAction* afterUpdateNotifications = help->addSeparator();
-#if !MIREVO_UPDATE_CHECK
-    // A build whose updates come from elsewhere has nothing to switch.
-    UpdateNotifications1->setVisible(false);
-    afterUpdateNotifications->setVisible(false);
-#else
-    Q_UNUSED(afterUpdateNotifications);
-#endif
-    help->addAction(SendFeedback1);
-    help->addAction(About1);
-}
-
-QToolButton* TAppForm::addToolButton(
-    const QString& name, const QString& caption, const QString& hint, bool tooltip, const QString& pictureName)
-{
-    // A button made by the tool bar for an action takes the bar's picture size and caption style.
-    auto* bar = findChild<QToolBar*>(QStringLiteral("ToolBar1"));
-    QAction* action = bar->addAction(picture(pictureName), caption);
-    action->setStatusTip(hint);
-    action->setToolTip(hint);
-    auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
-    button->setObjectName(name);
-    // Reachable with Tab, pressed with Space or Enter, so that every command works from the keyboard.
-    button->setFocusPolicy(Qt::TabFocus);
-    button->installEventFilter(this);
-    button->setMinimumSize(71, 84);
-    if (!tooltip)
-        button->setToolTip(QString());
-    return button;
-}
-
-void TAppForm::createToolBar()
-{
-    auto* bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("ToolBar1"));
-    bar->setMovable(false);
-    bar->setFloatable(false);
-    bar->setContextMenuPolicy(Qt::PreventContextMenu);
-    // The tool bar hands its own picture size and style to every button it holds.
-    bar->setIconSize(QSize(64, 64));
-    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    addToolBar(Qt::TopToolBarArea, bar);
-
-    auto separator = [bar] {
-        auto* line = new QFrame(bar);
-        line->setFrameShape(QFrame::VLine);
-        line->setFrameShadow(QFrame::Sunken);
-        line->setFixedWidth(8);
-        bar->addWidget(line);
-    };
-
-    ToolButton1 = addToolButton(
-        QStringLiteral("ToolButton1"), tr("Add File"), tr("Add file(s) to the list"), true, QStringLiteral("add-file"));
-    ToolButton2 = addToolButton(QStringLiteral("ToolButton2"), tr("Add Folder"), tr("Add a folder to the list"), true,
-        QStringLiteral("folder"));
-    ToolButton3 = addToolButton(
-        QStringLiteral("ToolButton3"), tr("Settings"), tr("Show settings panel"), true, QStringLiteral("settings"));
-    separator();
-    ToolButton4
-        = addToolButton(QStringLiteral("ToolButton4"), tr("Create"), tr("Mirevo"), true, QStringLiteral("gallery"));
-    separator();
-    ToolButton5 = addToolButton(
-        QStringLiteral("ToolButton5"), tr("Feedback"), tr("Show feedback form"), true, QStringLiteral("envelope"));
-    ToolButton6 = addToolButton(
-        QStringLiteral("ToolButton6"), tr("About"), tr("Show aboutbox"), true, QStringLiteral("information"));
-    ToolButton7 = addToolButton(
-        QStringLiteral("ToolButton7"), tr("Help"), tr("Online help"), false, QStringLiteral("question"));
-
     connect(ToolButton1, &QToolButton::clicked, this, guarded([this] { ToolButton1Click(); }));
     connect(ToolButton2, &QToolButton::clicked, this, guarded([this] { ToolButton2Click(); }));
     connect(Action1, &QAction::triggered, ToolButton1, &QToolButton::click);
@@ -308,20 +179,6 @@ bool TAppForm::event(QEvent* event)
     return QMainWindow::event(event);
 }
 
-bool TAppForm::eventFilter(QObject* watched, QEvent* event)
-{
-    // A tool button takes Space by itself; Enter presses it too.
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (auto* button = qobject_cast<QToolButton*>(watched);
-            button && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-            button->click();
-            return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
 void TAppForm::closeEvent(QCloseEvent* event)
 {
     QMainWindow::closeEvent(event);
@@ -377,18 +234,13 @@ void TAppForm::ToolButton1Click()
 {
     platform::OpenFilesRequest request;
     request.title = tr("Open");
-    request.filters = {
-        { tr("All (*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff;*.webp)"),
-            QStringLiteral("*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff;*.webp") },
-        { tr("GIF Image (*.gif)"), QStringLiteral("*.gif") },
-        { tr("Portable Network Graphics (*.png)"), QStringLiteral("*.png") },
-        { tr("JPEG Image File (*.jpg)"), QStringLiteral("*.jpg") },
-        { tr("JPEG Image File (*.jpeg)"), QStringLiteral("*.jpeg") },
-        { tr("Bitmaps (*.bmp)"), QStringLiteral("*.bmp") },
-        { tr("TIFF Images (*.tif)"), QStringLiteral("*.tif") },
-        { tr("TIFF Images (*.tiff)"), QStringLiteral("*.tiff") },
-        { tr("Web Picture Format (*.webp)"), QStringLiteral("*.webp") },
-    };
+    QStringList patterns;
+    for (const imagelist::ImageType& type : imagelist::ImageTypes()) {
+        const QString pattern = QStringLiteral("*.") + type.extension;
+        patterns << pattern;
+        request.filters << platform::FileFilter { QStringLiteral("%1 (%2)").arg(type.description, pattern), pattern };
+    }
+    request.filters.prepend({ tr("All (%1)").arg(patterns.join(u';')), patterns.join(u';') });
     request.defaultSuffix = QStringLiteral("png");
     request.preview = true;
     QStringList files = m_dialogs.openFiles(this, request);
@@ -463,14 +315,7 @@ void TAppForm::Action3Execute()
 
 void TAppForm::Help1Execute()
 {
-    const QString address
-        = QStringLiteral("http://%1/help/%2/")
-              .arg(QLatin1String(versioninfo::SiteHost), page::ProductSlug(versioninfo::AppProduct()));
-    try {
-        m_shell.openUrl(QUrl(address));
-    } catch (const std::exception&) {
-        // A help page that does not open is not worth a message.
-    }
+    platform::askDesktop([this] { m_shell.openUrl(m_site.helpPage(page::ProductSlug(versioninfo::AppProduct()))); });
 }
 
 void TAppForm::ToolButton3Click()
@@ -507,29 +352,12 @@ void TAppForm::Exit1Execute()
 
 void TAppForm::TimerCheckerTimer()
 {
-#if MIREVO_UPDATE_CHECK
-    if (!m_checkEnvironment)
-        return;
-    if (!CheckStarted) {
-        CheckStarted = true;
-        m_check = std::make_shared<online::BackgroundCheck>(*m_checkEnvironment);
-        m_check->start();
-        return;
-    }
-    if (!m_check->finished())
-        return;
-    TimerChecker->stop();
-    UpdateNotifications1->setEnabled(true);
-    const online::CheckResults& results = m_check->results();
-    if (results.ShowUpdate == 0)
-        UpdateNotifications1->setChecked(false);
-    if (results.NewVersionFound && !m_newVer) {
-        m_newVer = std::make_unique<TNewVer>(results.AnnouncedVersion,
-            online::noticeAddress(results.DownloadUrl, QString::fromUtf8(versioninfo::SiteHost)), m_shell);
-    }
-#else
-    TimerChecker->stop();
-#endif
+    m_updates->TimerCheckerTimer();
+}
+
+void TAppForm::UpdateNotifications1Execute()
+{
+    m_updates->UpdateNotifications1Execute();
 }
 
 void TAppForm::SendFeedback1Execute()
@@ -541,33 +369,9 @@ void TAppForm::SendFeedback1Execute()
 
 void TAppForm::About1Execute()
 {
-    auto* box = new about::TAboutBox(m_dialogs, m_shell, m_exePath, QString::fromUtf8(versioninfo::SiteHost), this);
+    auto* box = new about::TAboutBox(m_dialogs, m_shell, m_exePath, m_site.host(), this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->exec();
-}
-
-void TAppForm::UpdateNotifications1Execute()
-{
-    // The action has flipped its own mark; the stored switch follows it, or the mark goes back.
-    const bool show = UpdateNotifications1->isChecked();
-    if (!m_checkEnvironment)
-        return;
-    // A large settings file, or another copy of the program holding it, must not hold the window; the pool's one
-    // thread keeps the writes in the order of the clicks.
-    m_settingsWrites.start([this, environment = *m_checkEnvironment, show] {
-        try {
-            online::storeShowUpdate(environment, show);
-        } catch (const std::exception& error) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, show, message = QString::fromUtf8(error.what())] {
-                    if (UpdateNotifications1->isChecked() == show)
-                        UpdateNotifications1->setChecked(!show);
-                    reportError(platform::Error(message));
-                },
-                Qt::QueuedConnection);
-        }
-    });
 }
 
 void TAppForm::reportError(const std::exception& error)

@@ -5,7 +5,6 @@
 #include "page/gallery_settings.h"
 
 #include <QMainWindow>
-#include <QThreadPool>
 #include <atomic>
 #include <exception>
 #include <functional>
@@ -15,7 +14,6 @@
 
 class QAction;
 class QMenu;
-class QTimer;
 class QToolButton;
 
 namespace mirevo::platform {
@@ -27,10 +25,6 @@ namespace mirevo::imagelist {
 class ImageRowsModel;
 }
 
-namespace mirevo::online {
-class BackgroundCheck;
-}
-
 namespace mirevo::app {
 
 class CreateRun;
@@ -39,7 +33,7 @@ class ImageListView;
 class ImageLoading;
 class SettingsPanel;
 class StatusProgress;
-class TNewVer;
+class UpdatePolling;
 
 // The main window: image list, tool bar, reorder row, settings panel and status bar.
 class TAppForm : public QMainWindow {
@@ -95,7 +89,6 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -103,13 +96,9 @@ protected:
 
 private:
     void FormCreate(const QString& exePath);
-    void createActions();
-    void createMenus();
-    void createToolBar();
+    void createCommands();
     void createCentralArea();
     void createStatusBar();
-    QToolButton* addToolButton(
-        const QString& name, const QString& caption, const QString& hint, bool tooltip, const QString& picture);
 
     // A handler whose failures go to the general error report instead of into Qt's event loop.
     template <typename Handler> auto guarded(Handler handler)
@@ -124,12 +113,7 @@ private:
     bool m_closeRequested = false; // while adding or creating: the program ends once that is over
     QString m_exePath;
     online::Site m_site;
-    std::optional<online::CheckEnvironment> m_checkEnvironment;
-    QThreadPool m_settingsWrites;
-    // Shared only so that its deleter is bound where it is made: a build without the check has no such class.
-    std::shared_ptr<online::BackgroundCheck> m_check;
-    bool CheckStarted = false;
-    std::unique_ptr<TNewVer> m_newVer;
+    std::unique_ptr<UpdatePolling> m_updates;
 
     QAction* Action1 = nullptr;
     QAction* Action2 = nullptr;
@@ -156,8 +140,6 @@ private:
     ImageListPane* m_list = nullptr;
     CreateRun* m_create = nullptr;
     QMenu* PopupMenu1 = nullptr;
-
-    QTimer* TimerChecker = nullptr;
 };
 
 } // namespace mirevo::app

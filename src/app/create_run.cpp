@@ -60,11 +60,7 @@ void CreateRun::run(const QStringList& images, const page::TGallerySettings& set
     if (!outcome.written)
         return;
     tellTooLarge(images, outcome);
-    try {
-        m_shell.openFile(pagePath);
-    } catch (const std::exception&) {
-        // Without a browser for the page there is nothing to open it with; the page is written all the same.
-    }
+    platform::askDesktop([&] { m_shell.openFile(pagePath); });
 }
 
 gallery::GalleryOutcome CreateRun::writeWithThumbnails(const gallery::GalleryJob& job)

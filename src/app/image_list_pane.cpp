@@ -198,24 +198,14 @@ void ImageListPane::ListView1DragDrop(int targetRow)
 
 void ImageListPane::Open1Click()
 {
-    for (int row : selectedRows()) {
-        try {
-            m_shell.openFile(m_rows.rows()[row].path);
-        } catch (const std::exception&) {
-            // As with a double click in a file manager, a file that does not open is the desktop's to tell.
-        }
-    }
+    for (int row : selectedRows())
+        platform::askDesktop([&] { m_shell.openFile(m_rows.rows()[row].path); });
 }
 
 void ImageListPane::OpenwithExplorer1Click()
 {
-    for (int row : selectedRows()) {
-        try {
-            m_shell.showInFileManager(m_rows.rows()[row].path);
-        } catch (const std::exception&) {
-            // Nothing to add to what the file manager says itself.
-        }
-    }
+    for (int row : selectedRows())
+        platform::askDesktop([&] { m_shell.showInFileManager(m_rows.rows()[row].path); });
 }
 
 void ImageListPane::Delete1Click()

@@ -114,9 +114,13 @@ TNewVer::TNewVer(const QString& announcedVersion, const QUrl& address, platform:
     row->addWidget(Panel3);
 
     // The link and the close button take their own presses; the rest of the surface moves the window.
-    for (QObject* handle : { static_cast<QObject*>(this), static_cast<QObject*>(Panel1), static_cast<QObject*>(Image1),
-             static_cast<QObject*>(Label1), static_cast<QObject*>(Panel3), static_cast<QObject*>(Label2) })
-        handle->installEventFilter(this);
+    auto* mouse = new widgets::SurfaceMouse(this,
+        { [this](QMouseEvent* e) { FormMouseDown(e); }, [this](QMouseEvent* e) { FormMouseMove(e); },
+            [this] { FormMouseUp(); } });
+    for (QWidget* surface : { static_cast<QWidget*>(this), static_cast<QWidget*>(Panel1), static_cast<QWidget*>(Image1),
+             static_cast<QWidget*>(Label1), static_cast<QWidget*>(Panel3) })
+        mouse->addSurface(surface);
+    mouse->addLink(Label2, [this] { Label2Click(); });
     connect(Button1, &QToolButton::clicked, this, &TNewVer::Button1Click);
 
     m_animation = new QVariantAnimation(this);
@@ -202,39 +206,13 @@ void TNewVer::TimerLinkTimer()
 
 void TNewVer::Label2Click()
 {
-    try {
-        m_shell.openUrl(m_address);
-    } catch (const std::exception&) {
-        // A browser that does not start is not worth a message over a notice.
-    }
+    platform::askDesktop([this] { m_shell.openUrl(m_address); });
     close();
 }
 
 void TNewVer::Button1Click()
 {
     close();
-}
-
-bool TNewVer::eventFilter(QObject* watched, QEvent* event)
-{
-    const auto type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove
-        && type != QEvent::MouseButtonDblClick)
-        return QWidget::eventFilter(watched, event);
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (watched == Label2) {
-        if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton
-            && Label2->rect().contains(mouse->position().toPoint()))
-            Label2Click();
-        return true;
-    }
-    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
-        FormMouseDown(mouse);
-    else if (type == QEvent::MouseMove)
-        FormMouseMove(mouse);
-    else
-        FormMouseUp();
-    return true;
 }
 
 void TNewVer::FormMouseDown(QMouseEvent* event)

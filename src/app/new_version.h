@@ -39,9 +39,6 @@ public slots:
     void TimerCloseTimer();
     void TimerLinkTimer();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void FormCreate(const QString& announcedVersion);
     void FormMouseDown(QMouseEvent* event);

@@ -4,18 +4,29 @@
 
 namespace mirevo::imagelist {
 
+const QList<ImageType>& ImageTypes()
+{
+    static const QList<ImageType> types {
+        { QStringLiteral("gif"), QStringLiteral("GIF Image") },
+        { QStringLiteral("png"), QStringLiteral("Portable Network Graphics") },
+        { QStringLiteral("jpg"), QStringLiteral("JPEG Image File") },
+        { QStringLiteral("jpeg"), QStringLiteral("JPEG Image File") },
+        { QStringLiteral("bmp"), QStringLiteral("Bitmaps") },
+        { QStringLiteral("tif"), QStringLiteral("TIFF Images") },
+        { QStringLiteral("tiff"), QStringLiteral("TIFF Images") },
+        { QStringLiteral("webp"), QStringLiteral("Web Picture Format") },
+    };
+    return types;
+}
+
 bool IsImageFile(const QString& name)
 {
-    static const QString Extensions[]
-        = { QStringLiteral(".bmp"), QStringLiteral(".gif"), QStringLiteral(".png"), QStringLiteral(".tif"),
-              QStringLiteral(".tiff"), QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".webp") };
-
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot < 0 || name.indexOf(u'/', dot) >= 0 || name.indexOf(u'\\', dot) >= 0)
         return false;
-    const QString extension = platform::lowerAsciiLetters(name.mid(dot));
-    for (const QString& known : Extensions) {
-        if (extension == known)
+    const QString extension = platform::lowerAsciiLetters(name.mid(dot + 1));
+    for (const ImageType& type : ImageTypes()) {
+        if (extension == type.extension)
             return true;
     }
     return false;

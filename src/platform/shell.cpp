@@ -3,8 +3,20 @@
 #include "errors.h"
 
 #include <QDesktopServices>
+#include <QLoggingCategory>
 
 namespace mirevo::platform {
+
+bool askDesktop(const std::function<void()>& request)
+{
+    try {
+        request();
+        return true;
+    } catch (const std::exception& error) {
+        qWarning("%s", error.what());
+        return false;
+    }
+}
 
 void openWithDesktop(const QUrl& url)
 {

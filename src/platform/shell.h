@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <functional>
 
 namespace mirevo::platform {
 
@@ -17,6 +18,10 @@ public:
     virtual void showInFileManager(const QString& path) = 0;
     virtual void openInTextEditor(const QString& path) = 0;
 };
+
+// Runs one request to the desktop whose refusal the user is not told of: the desktop reports its own failures
+// where it can, and nothing of the user's is lost. The reason goes to the program's log. Returns whether it went.
+bool askDesktop(const std::function<void()>& request);
 
 // Opens the address with the desktop's handler for it; throws Error when there is none.
 void openWithDesktop(const QUrl& url);

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QHash>
+#include <QObject>
+#include <functional>
+
+class QEvent;
 class QMouseEvent;
 class QWidget;
 
@@ -10,5 +15,30 @@ namespace mirevo::widgets {
 // pointer went since the last one.
 void pressSurface(const QMouseEvent& event, bool& dragging, int& dx, int& dy);
 void moveWithSurface(QWidget& window, const QMouseEvent& event, bool dragging, int& dx, int& dy);
+
+// Hands every mouse event of a window's drag surfaces to the window's drag handlers (a double click presses
+// too), and takes a left release inside a link as a click on it. No mouse event of those widgets goes further.
+class SurfaceMouse : public QObject {
+public:
+    struct Handlers {
+        std::function<void(QMouseEvent*)> down;
+        std::function<void(QMouseEvent*)> move;
+        std::function<void()> up;
+    };
+
+    SurfaceMouse(QObject* parent, Handlers handlers);
+
+    // `doubleClick` runs on a left double click, before the press it also is.
+    void addSurface(QWidget* surface, std::function<void()> doubleClick = {});
+    void addLink(QWidget* link, std::function<void()> click);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Handlers m_handlers;
+    QHash<QObject*, std::function<void()>> m_doubleClicks;
+    QHash<QObject*, std::function<void()>> m_links;
+};
 
 } // namespace mirevo::widgets

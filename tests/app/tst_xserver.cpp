@@ -10,6 +10,7 @@
 #include "support/pointer_drag.h"
 
 #include <QCheckBox>
+#include <QCursor>
 #include <QProcess>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -38,12 +39,20 @@ private:
         return path;
     }
 
-    // Clicks with the X server's pointer; it runs while the caller's event loop turns.
-    static void startPointerClick(QProcess& xdotool, const QWidget* widget)
+    // Runs one xdotool command with the X server's pointer while the caller's event loop turns.
+    static void startXdotool(QProcess& xdotool, const QStringList& arguments)
     {
-        const QPoint at = widget->mapToGlobal(widget->rect().center());
-        xdotool.start(QStringLiteral("xdotool"),
-            { "mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", "0.1", "click", "1" });
+        xdotool.start(QStringLiteral("xdotool"), arguments);
+    }
+
+    static QPoint centreOf(const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
+
+    static QStringList moveTo(QPoint at) { return { "mousemove", QString::number(at.x()), QString::number(at.y()) }; }
+
+    // The widget has been told that the pointer is over it: its enter event has been handled.
+    static bool pointerSeenOver(const QWidget* widget)
+    {
+        return widget->underMouse() && QCursor::pos() == centreOf(widget);
     }
 
     QPoint listCenter() const
@@ -122,7 +131,9 @@ private slots:
         auto* box = child<QCheckBox>("MakeThumbnails");
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         QProcess xdotool;
-        startPointerClick(xdotool, box);
+        startXdotool(xdotool, moveTo(centreOf(box)));
+        QTRY_VERIFY_WITH_TIMEOUT(pointerSeenOver(box) && xdotool.state() == QProcess::NotRunning, 10000);
+        startXdotool(xdotool, { "click", "1" });
         QTRY_VERIFY_WITH_TIMEOUT(box->isChecked(), 10000);
         QTRY_COMPARE(xdotool.state(), QProcess::NotRunning);
 
@@ -132,21 +143,56 @@ private slots:
         auto* progress = child<QProgressBar>("LoadProgress");
         auto* cancel = child<QToolButton>("CancelCreate");
         // Create pressed with the pointer, which then leaves the button and comes back while the thumbnails
-        // are made: the button's hint must not hide the progress and Cancel.
-        const QPoint onCreate = create->mapToGlobal(create->rect().center());
-        xdotool.start(QStringLiteral("xdotool"),
-            { "mousemove", QString::number(onCreate.x()), QString::number(onCreate.y()), "sleep", "0.2", "click", "1",
-                "sleep", "0.3", "mousemove", QString::number(onCreate.x()), QString::number(onCreate.y() + 300),
-                "sleep", "0.3", "mousemove", QString::number(onCreate.x()), QString::number(onCreate.y()), "sleep",
-                "0.5" });
+        // are made: the button's hint must not hide the progress and Cancel. Create runs its own event loop, so
+        // each step starts from a timer once the window has seen the step before.
+        const QPoint onCreate = centreOf(create);
+        const QPoint away = onCreate + QPoint(0, 300);
+        enum Step { ToCreate, PressCreate, Leave, ComeBack, ToCancel, PressCancel, Done };
+        Step step = ToCreate;
+        startXdotool(xdotool, moveTo(onCreate));
         QTimer poll;
         int doneWhenClicked = -1;
         bool shownUnderThePointer = false;
         connect(&poll, &QTimer::timeout, m_form.get(), [&] {
-            if (progress->value() > 0 && doneWhenClicked < 0 && xdotool.state() == QProcess::NotRunning) {
-                doneWhenClicked = progress->value();
-                shownUnderThePointer = progress->isVisible() && cancel->isVisible();
-                startPointerClick(xdotool, cancel);
+            if (xdotool.state() != QProcess::NotRunning)
+                return;
+            switch (step) {
+            case ToCreate:
+                if (pointerSeenOver(create)) {
+                    startXdotool(xdotool, { "click", "1" });
+                    step = PressCreate;
+                }
+                break;
+            case PressCreate:
+                if (progress->value() > 0) {
+                    startXdotool(xdotool, moveTo(away));
+                    step = Leave;
+                }
+                break;
+            case Leave:
+                if (QCursor::pos() == away && !create->underMouse()) {
+                    startXdotool(xdotool, moveTo(onCreate));
+                    step = ComeBack;
+                }
+                break;
+            case ComeBack:
+                if (pointerSeenOver(create)) {
+                    shownUnderThePointer = progress->isVisible() && cancel->isVisible();
+                    startXdotool(xdotool, moveTo(centreOf(cancel)));
+                    step = ToCancel;
+                }
+                break;
+            case ToCancel:
+                if (pointerSeenOver(cancel)) {
+                    doneWhenClicked = progress->value();
+                    startXdotool(xdotool, { "click", "1" });
+                    step = PressCancel;
+                }
+                break;
+            case PressCancel:
+            case Done:
+                step = Done;
+                break;
             }
         });
         poll.start(5);

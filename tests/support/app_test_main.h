@@ -4,6 +4,7 @@
 #include "app/application.h"
 #include "support/fake_dialogs.h"
 #include "support/recording_shell.h"
+#include "versioninfo/hosts.h"
 
 #include <QtTest>
 
@@ -22,7 +23,7 @@ protected:
     // A new main window named by the version block of `exePath`, with fakes that remember nothing earlier; it
     // checks for updates only when given where, and sends feedback to `site`.
     void openWindow(const QString& exePath, std::optional<online::CheckEnvironment> updateCheck = std::nullopt,
-        online::Site site = {})
+        online::Site site = online::makerSite(QString::fromUtf8(versioninfo::SiteHost)))
     {
         m_form.reset();
         m_dialogs = FakeDialogs();

@@ -1,0 +1,165 @@
+#include "main_commands.h"
+
+#include "widgets/pixel_font.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace mirevo::app {
+
+namespace {
+
+QIcon picture(const QString& name)
+{
+    return QIcon(QStringLiteral(":/icons/%1.svg").arg(name));
+}
+
+} // namespace
+
+MainCommands::MainCommands(QMainWindow* window)
+    : QObject(window)
+{
+    createActions(window);
+    createMenus(window);
+    createToolBar(window);
+}
+
+void MainCommands::createActions(QMainWindow* window)
+{
+    // The menu shows `text`; `caption` is the action's own, for places without a menu caption.
+    auto action = [window](const char* name, const QString& text, const QString& caption) {
+        auto* a = new QAction(text, window);
+        a->setIconText(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        window->addAction(a);
+        return a;
+    };
+    Action1 = action("Action1", tr("&Add File"), tr("Add File"));
+    Action2 = action("Action2", tr("A&dd Folder"), tr("Add Folder"));
+    Action3 = action("Action3", tr("&Clear"), tr("Clear"));
+    Exit1 = action("Exit1", tr("&Exit"), tr("Exit"));
+    Exit1->setIcon(picture(QStringLiteral("exit")));
+    Help1 = action("Help1", tr("&Online Help"), tr("Online Help"));
+    Help1->setIcon(picture(QStringLiteral("question")));
+    Help1->setShortcut(QKeySequence(Qt::Key_F1));
+    Help1->setShortcutContext(Qt::WindowShortcut);
+    UpdateNotifications1 = action("UpdateNotifications1", tr("&Update Notifications"), tr("Update Notifications"));
+    UpdateNotifications1->setCheckable(true);
+    UpdateNotifications1->setChecked(true);
+    SendFeedback1 = action("SendFeedback1", tr("&Send Feedback..."), tr("Send Feedback..."));
+    SendFeedback1->setIcon(picture(QStringLiteral("feedback")));
+    About1 = action("About1", tr("&About..."), tr("About..."));
+    About1->setIcon(picture(QStringLiteral("information")));
+}
+
+void MainCommands::createMenus(QMainWindow* window)
+{
+    QMenuBar* bar = window->menuBar();
+    bar->setObjectName(QStringLiteral("ActionMainMenuBar1"));
+    bar->setFont(widgets::pixelFont(QStringLiteral("Segoe UI"), 12));
+    bar->setFixedHeight(25);
+
+    QMenu* file = bar->addMenu(tr("F&ile"));
+    file->setObjectName(QStringLiteral("File1"));
+    file->addAction(Action3);
+    file->addSeparator();
+    file->addAction(Action1);
+    file->addAction(Action2);
+    file->addSeparator();
+    file->addAction(Exit1);
+
+    QMenu* help = bar->addMenu(tr("H&elp"));
+    help->setObjectName(QStringLiteral("Help2"));
+    help->addAction(Help1);
+    help->addSeparator();
+    help->addAction(UpdateNotifications1);
+    QAction* afterUpdateNotifications = help->addSeparator();
+#if !MIREVO_UPDATE_CHECK
+    // A build whose updates come from elsewhere has nothing to switch.
+    UpdateNotifications1->setVisible(false);
+    afterUpdateNotifications->setVisible(false);
+#else
+    Q_UNUSED(afterUpdateNotifications);
+#endif
+    help->addAction(SendFeedback1);
+    help->addAction(About1);
+}
+
+QToolButton* MainCommands::addToolButton(
+    const QString& name, const QString& caption, const QString& hint, bool tooltip, const QString& pictureName)
+{
+    // A button made by the tool bar for an action takes the bar's picture size and caption style.
+    QAction* action = m_bar->addAction(picture(pictureName), caption);
+    action->setStatusTip(hint);
+    action->setToolTip(hint);
+    auto* button = qobject_cast<QToolButton*>(m_bar->widgetForAction(action));
+    button->setObjectName(name);
+    // Reachable with Tab, pressed with Space or Enter, so that every command works from the keyboard.
+    button->setFocusPolicy(Qt::TabFocus);
+    button->installEventFilter(this);
+    button->setMinimumSize(71, 84);
+    if (!tooltip)
+        button->setToolTip(QString());
+    return button;
+}
+
+void MainCommands::createToolBar(QMainWindow* window)
+{
+    auto* bar = new QToolBar(window);
+    m_bar = bar;
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setContextMenuPolicy(Qt::PreventContextMenu);
+    // The tool bar hands its own picture size and style to every button it holds.
+    bar->setIconSize(QSize(64, 64));
+    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    window->addToolBar(Qt::TopToolBarArea, bar);
+
+    auto separator = [bar] {
+        auto* line = new QFrame(bar);
+        line->setFrameShape(QFrame::VLine);
+        line->setFrameShadow(QFrame::Sunken);
+        line->setFixedWidth(8);
+        bar->addWidget(line);
+    };
+
+    ToolButton1 = addToolButton(
+        QStringLiteral("ToolButton1"), tr("Add File"), tr("Add file(s) to the list"), true, QStringLiteral("add-file"));
+    ToolButton2 = addToolButton(QStringLiteral("ToolButton2"), tr("Add Folder"), tr("Add a folder to the list"), true,
+        QStringLiteral("folder"));
+    ToolButton3 = addToolButton(
+        QStringLiteral("ToolButton3"), tr("Settings"), tr("Show settings panel"), true, QStringLiteral("settings"));
+    separator();
+    ToolButton4
+        = addToolButton(QStringLiteral("ToolButton4"), tr("Create"), tr("Mirevo"), true, QStringLiteral("gallery"));
+    separator();
+    ToolButton5 = addToolButton(
+        QStringLiteral("ToolButton5"), tr("Feedback"), tr("Show feedback form"), true, QStringLiteral("envelope"));
+    ToolButton6 = addToolButton(
+        QStringLiteral("ToolButton6"), tr("About"), tr("Show aboutbox"), true, QStringLiteral("information"));
+    ToolButton7 = addToolButton(
+        QStringLiteral("ToolButton7"), tr("Help"), tr("Online help"), false, QStringLiteral("question"));
+}
+
+bool MainCommands::eventFilter(QObject* watched, QEvent* event)
+{
+    // A tool button takes Space by itself; Enter presses it too.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (auto* button = qobject_cast<QToolButton*>(watched);
+            button && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            button->click();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace mirevo::app

@@ -1,0 +1,95 @@
+#include "update_polling.h"
+
+#include "error_report.h"
+#include "new_version.h"
+#include "platform/errors.h"
+#include "versioninfo/identity.h"
+#if MIREVO_UPDATE_CHECK
+#include "online/update_checker.h"
+#endif
+
+#include <QAction>
+#include <QTimer>
+
+namespace mirevo::app {
+
+UpdatePolling::UpdatePolling(QWidget* window, QAction* switchAction, platform::Dialogs& dialogs,
+    platform::Shell& shell, online::Site site, std::optional<online::CheckEnvironment> environment)
+    : m_window(window)
+    , UpdateNotifications1(switchAction)
+    , m_dialogs(dialogs)
+    , m_shell(shell)
+    , m_site(std::move(site))
+    , m_checkEnvironment(std::move(environment))
+{
+    if (m_checkEnvironment) {
+        m_checkEnvironment->appCaption = versioninfo::AppCaption();
+        m_checkEnvironment->appVersion = versioninfo::AppVersion();
+    }
+    m_settingsWrites.setMaxThreadCount(1);
+    // A child of the window, as its design has it; the work stops with this object.
+    TimerChecker = new QTimer(window);
+    TimerChecker->setObjectName(QStringLiteral("TimerChecker"));
+    TimerChecker->setInterval(1000);
+    connect(TimerChecker, &QTimer::timeout, this,
+        [this] { reportFailures(m_dialogs, m_window, [this] { TimerCheckerTimer(); }); });
+    TimerChecker->start();
+}
+
+UpdatePolling::~UpdatePolling()
+{
+    m_settingsWrites.waitForDone();
+}
+
+void UpdatePolling::TimerCheckerTimer()
+{
+#if MIREVO_UPDATE_CHECK
+    if (!m_checkEnvironment)
+        return;
+    if (!CheckStarted) {
+        CheckStarted = true;
+        m_check = std::make_shared<online::BackgroundCheck>(*m_checkEnvironment);
+        m_check->start();
+        return;
+    }
+    if (!m_check->finished())
+        return;
+    TimerChecker->stop();
+    UpdateNotifications1->setEnabled(true);
+    const online::CheckResults& results = m_check->results();
+    if (results.ShowUpdate == 0)
+        UpdateNotifications1->setChecked(false);
+    if (results.NewVersionFound && !m_newVer) {
+        m_newVer = std::make_unique<TNewVer>(
+            results.AnnouncedVersion, online::noticeAddress(results.DownloadUrl, m_site.host()), m_shell);
+    }
+#else
+    TimerChecker->stop();
+#endif
+}
+
+void UpdatePolling::UpdateNotifications1Execute()
+{
+    // The action has flipped its own mark; the stored switch follows it, or the mark goes back.
+    const bool show = UpdateNotifications1->isChecked();
+    if (!m_checkEnvironment)
+        return;
+    // A large settings file, or another copy of the program holding it, must not hold the window; the pool's one
+    // thread keeps the writes in the order of the clicks.
+    m_settingsWrites.start([this, environment = *m_checkEnvironment, show] {
+        try {
+            online::storeShowUpdate(environment, show);
+        } catch (const std::exception& error) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, show, message = QString::fromUtf8(error.what())] {
+                    if (UpdateNotifications1->isChecked() == show)
+                        UpdateNotifications1->setChecked(!show);
+                    showErrorReport(m_dialogs, m_window, message);
+                },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
+} // namespace mirevo::app

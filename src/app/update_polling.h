@@ -1,0 +1,56 @@
+#pragma once
+
+#include "online/site.h"
+#include "online/update_check.h"
+
+#include <QObject>
+#include <QThreadPool>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QTimer;
+class QWidget;
+
+namespace mirevo::platform {
+class Dialogs;
+class Shell;
+} // namespace mirevo::platform
+
+namespace mirevo::online {
+class BackgroundCheck;
+}
+
+namespace mirevo::app {
+
+class TNewVer;
+
+// The update check of the main window: started a second after the window, polled each second until it is over,
+// then the notice of another version; and the stored switch of update notices that `switchAction` shows.
+// Without `environment` no check is made and the switch is not stored.
+class UpdatePolling : public QObject {
+public:
+    UpdatePolling(QWidget* window, QAction* switchAction, platform::Dialogs& dialogs, platform::Shell& shell,
+        online::Site site, std::optional<online::CheckEnvironment> environment);
+    // A check still asking the site is ended here; a switch being stored is stored.
+    ~UpdatePolling() override;
+
+    void TimerCheckerTimer();
+    void UpdateNotifications1Execute();
+
+private:
+    QWidget* m_window;
+    QAction* UpdateNotifications1;
+    platform::Dialogs& m_dialogs;
+    platform::Shell& m_shell;
+    online::Site m_site;
+    std::optional<online::CheckEnvironment> m_checkEnvironment;
+    QTimer* TimerChecker = nullptr;
+    bool CheckStarted = false;
+    // Shared only so that its deleter is bound where it is made: a build without the check has no such class.
+    std::shared_ptr<online::BackgroundCheck> m_check;
+    std::unique_ptr<TNewVer> m_newVer;
+    QThreadPool m_settingsWrites;
+};
+
+} // namespace mirevo::app
