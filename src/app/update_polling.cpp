@@ -13,8 +13,8 @@
 
 namespace mirevo::app {
 
-UpdatePolling::UpdatePolling(QWidget* window, QAction* switchAction, platform::Dialogs& dialogs,
-    platform::Shell& shell, online::Site site, std::optional<online::CheckEnvironment> environment)
+UpdatePolling::UpdatePolling(QWidget* window, QAction* switchAction, platform::Dialogs& dialogs, platform::Shell& shell,
+    online::Site site, std::optional<online::CheckEnvironment> environment)
     : m_window(window)
     , UpdateNotifications1(switchAction)
     , m_dialogs(dialogs)
