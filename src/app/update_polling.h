@@ -42,11 +42,12 @@ private:
     QWidget* m_window;
     QAction* UpdateNotifications1;
     platform::Dialogs& m_dialogs;
-    platform::Shell& m_shell;
+    // A build without the check uses neither the shell nor CheckStarted.
+    [[maybe_unused]] platform::Shell& m_shell;
     online::Site m_site;
     std::optional<online::CheckEnvironment> m_checkEnvironment;
     QTimer* TimerChecker = nullptr;
-    bool CheckStarted = false;
+    [[maybe_unused]] bool CheckStarted = false;
     // Shared only so that its deleter is bound where it is made: a build without the check has no such class.
     std::shared_ptr<online::BackgroundCheck> m_check;
     std::unique_ptr<TNewVer> m_newVer;

@@ -165,8 +165,9 @@ void writeWholeFile(const QString& pathText, const QByteArray& bytes, bool waitF
     try {
         if (exists) {
             // Only a privileged process may give the file away; a member may still set the group.
-            if (::fchown(file.get(), st.st_uid, st.st_gid) != 0)
-                (void)::fchown(file.get(), uid_t(-1), st.st_gid);
+            if (::fchown(file.get(), st.st_uid, st.st_gid) != 0 && ::fchown(file.get(), uid_t(-1), st.st_gid) != 0) {
+                // Neither kept: the new page is the user's, as any file they make.
+            }
             ::fchmod(file.get(), st.st_mode & 07777); // after chown, which clears the set-id bits
         }
         writeAll(file.get(), bytes);
