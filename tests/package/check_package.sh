@@ -21,7 +21,7 @@ deb=$out/mirevo_${version}_${arch}.deb
 [[ -f $out/mirevo-dbgsym_${version}_${arch}.deb ]] || fail "no -dbgsym package beside $deb"
 
 # The files, and nothing of the test tree or the build.
-diff -u "$here/expected-files.txt" <(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|; s|/$||' | grep -Ev '^/?$' | sort) ||
+diff -u "$here/expected-files.txt" <(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|; s|/$||' | grep -Ev '^/?$' | LC_ALL=C sort) ||
     fail "the package holds other files than expected"
 
 rm -rf "$work"
