@@ -337,7 +337,7 @@ void TAppForm::ToolButton4Click()
         if (m_closeRequested && !m_loading->busy())
             QCoreApplication::quit();
     });
-    m_create->run(m_rows->paths(), gallerySettings(), Panel3->makeThumbnails());
+    m_create->run(m_rows->paths(), gallerySettings(), Panel3->makeThumbnails(), Panel3->localScripts());
 }
 
 void TAppForm::ToolButton7Click()

@@ -33,7 +33,8 @@ void CreateRun::stop()
     m_cancel = true;
 }
 
-void CreateRun::run(const QStringList& images, const page::TGallerySettings& settings, bool thumbnails)
+void CreateRun::run(
+    const QStringList& images, const page::TGallerySettings& settings, bool thumbnails, bool localScripts)
 {
     if (images.isEmpty()) {
         m_dialogs.showMessage(m_window, tr("WARNING"), tr(page::NoImageText), platform::MessageIcon::Warning);
@@ -54,16 +55,21 @@ void CreateRun::run(const QStringList& images, const page::TGallerySettings& set
     const QString pagePath = QDir::toNativeSeparators(chosen);
 
     // A pipe chosen as the page that nobody reads would hold the window for ever.
-    const gallery::GalleryJob job { images, settings, pagePath, QString::fromLatin1(versioninfo::CdnHost),
-        thumbnails ? thumbs::DefaultBox : 0, false };
-    const gallery::GalleryOutcome outcome = thumbnails ? writeWithThumbnails(job) : gallery::writeGallery(job);
+    const QString cdn = QString::fromLatin1(versioninfo::CdnHost);
+    gallery::GalleryJob job { images, settings, pagePath, cdn,
+        thumbnails ? thumbs::defaultBoxFor(settings.ThumbnailHeight, settings.ThumbnailWidth) : 0, false };
+    if (localScripts)
+        job.localScripts = gallery::LightboxSource { cdn, gallery::defaultLightboxCache() };
+    // The lightbox's files may have to come over the network: the window stays live for Cancel meanwhile.
+    const gallery::GalleryOutcome outcome
+        = thumbnails || localScripts ? writeInBackground(job) : gallery::writeGallery(job);
     if (!outcome.written)
         return;
     tellTooLarge(images, outcome);
     platform::askDesktop([&] { m_shell.openFile(pagePath); });
 }
 
-gallery::GalleryOutcome CreateRun::writeWithThumbnails(const gallery::GalleryJob& job)
+gallery::GalleryOutcome CreateRun::writeInBackground(const gallery::GalleryJob& job)
 {
     // The window stays live for Cancel, moving and painting; its commands wait.
     QWidget* const focus = QApplication::focusWidget();
@@ -74,7 +80,8 @@ gallery::GalleryOutcome CreateRun::writeWithThumbnails(const gallery::GalleryJob
         w->setEnabled(false);
     m_window->setAcceptDrops(false);
     m_status.clearHint();
-    m_status.setText(tr("Making thumbnails..."));
+    const QString working = job.thumbnailBox > 0 ? tr("Making thumbnails...") : tr("Fetching the lightbox's files...");
+    m_status.setText(working);
     m_status.startCount(job.images.size());
     m_status.offerCancel();
     const auto restore = qScopeGuard([&] {
@@ -92,8 +99,8 @@ gallery::GalleryOutcome CreateRun::writeWithThumbnails(const gallery::GalleryJob
     gallery::GalleryHooks hooks;
     hooks.stop = &m_cancel;
     hooks.progress = [status = &m_status](qsizetype done, qsizetype) { status->postCount(done); };
-    hooks.waiting = [status = &m_status](const QString&, bool waiting) {
-        const QString text = waiting ? tr("Waiting for another Create of this page...") : tr("Making thumbnails...");
+    hooks.waiting = [status = &m_status, working](const QString&, bool waiting) {
+        const QString text = waiting ? tr("Waiting for another Create of this page...") : working;
         QMetaObject::invokeMethod(
             status, [status, text] { status->setText(text); }, Qt::QueuedConnection);
     };

@@ -25,8 +25,9 @@ namespace mirevo::app {
 class StatusProgress;
 
 // Create: the checks of the list, the save dialog, the thumbnails and the page, the images too large for a
-// thumbnail, and the page opened in the browser. While thumbnails are made, `commands` wait and the window
-// takes no drop, the status bar counts and offers Cancel (Escape too), and the window keeps painting.
+// thumbnail, and the page opened in the browser. While thumbnails are made or the lightbox's files fetched, `commands`
+// wait and the window takes no drop, the status bar counts and offers Cancel (Escape too), and the window keeps
+// painting.
 class CreateRun : public QObject {
     Q_OBJECT
 
@@ -35,14 +36,14 @@ public:
         StatusProgress& status);
 
     // One press of Create, for the images in list order and the settings of the moment.
-    void run(const QStringList& images, const page::TGallerySettings& settings, bool thumbnails);
+    void run(const QStringList& images, const page::TGallerySettings& settings, bool thumbnails, bool localScripts);
 
     bool busy() const { return m_busy; }
     // The window is closing: the run stops after the thumbnails in hand, and writes no page.
     void stop();
 
 private:
-    gallery::GalleryOutcome writeWithThumbnails(const gallery::GalleryJob& job);
+    gallery::GalleryOutcome writeInBackground(const gallery::GalleryJob& job);
     void tellTooLarge(const QStringList& images, const gallery::GalleryOutcome& outcome);
 
     QWidget* m_window;

@@ -100,17 +100,25 @@ SettingsPanel::SettingsPanel(platform::Dialogs& dialogs, QWidget* parent)
     m_makeThumbnails->setObjectName(QStringLiteral("MakeThumbnails"));
     m_makeThumbnails->setToolTip(tr("Show small copies of the images, made in a folder beside the page"));
     links->addWidget(m_makeThumbnails);
+    m_localScripts = new QCheckBox(tr("Scripts beside the page"), this);
+    m_localScripts->setObjectName(QStringLiteral("LocalScripts"));
+    m_localScripts->setToolTip(tr("Put the lightbox's files in a folder beside the page: the gallery then works "
+                                  "offline, and its visitors' browsers ask no other site"));
+    // Only a Popup page has a lightbox.
+    connect(RadioButton4, &QRadioButton::toggled, m_localScripts, &QCheckBox::setEnabled);
     RadioButton4->setChecked(true);
     grid->addWidget(label(tr("Image Links:"), RadioButton1), 4, 0);
     grid->addLayout(links, 4, 1, 1, 6);
-    grid->addWidget(label(tr("Header Text:"), Edit6), 5, 0);
-    grid->addWidget(Edit6, 5, 1, 1, 6);
-    grid->addWidget(label(tr("Footer Text:"), Edit7), 6, 0);
-    grid->addWidget(Edit7, 6, 1, 1, 6);
-    grid->setRowStretch(7, 1);
+    // On a line of its own, under the choice it belongs to: the window keeps its width.
+    grid->addWidget(m_localScripts, 5, 1, 1, 6);
+    grid->addWidget(label(tr("Header Text:"), Edit6), 6, 0);
+    grid->addWidget(Edit6, 6, 1, 1, 6);
+    grid->addWidget(label(tr("Footer Text:"), Edit7), 7, 0);
+    grid->addWidget(Edit7, 7, 1, 1, 6);
+    grid->setRowStretch(8, 1);
 
     QWidget* order[] = { Edit1, SpinEdit1, Edit5, Shape1, Edit2, Edit3, Edit4, Edit6, Edit7, RadioButton1, RadioButton2,
-        RadioButton3, RadioButton4, m_makeThumbnails };
+        RadioButton3, RadioButton4, m_makeThumbnails, m_localScripts };
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 
@@ -155,6 +163,11 @@ void SettingsPanel::Shape1MouseDown()
 bool SettingsPanel::makeThumbnails() const
 {
     return m_makeThumbnails->isChecked();
+}
+
+bool SettingsPanel::localScripts() const
+{
+    return m_localScripts->isEnabled() && m_localScripts->isChecked();
 }
 
 page::TGallerySettings SettingsPanel::gallerySettings() const

@@ -35,6 +35,8 @@ public:
     page::TGallerySettings gallerySettings() const;
     // Whether Create makes small copies of the images for the page to show.
     bool makeThumbnails() const;
+    // With Popup: the lightbox's files go in a folder beside the page.
+    bool localScripts() const;
 
     void Edit5Change();
     void Shape1MouseDown();
@@ -55,6 +57,7 @@ private:
     QRadioButton* RadioButton3 = nullptr;
     QRadioButton* RadioButton4 = nullptr;
     QCheckBox* m_makeThumbnails = nullptr;
+    QCheckBox* m_localScripts = nullptr;
     QColor m_colorDialogColor = Qt::black; // the colour dialog opens with the colour it was last given
 };
 

@@ -221,6 +221,8 @@ int main(int argc, char** argv)
         return status;
     }
     gallery::GalleryJob job { images, settings, platform::absolutePath(line.output), cdn, line.thumbnailBox };
+    if (line.localScripts)
+        job.localScripts = gallery::LightboxSource { cdn, gallery::defaultLightboxCache() };
     gallery::GalleryHooks galleryHooks;
     if (terminal)
         galleryHooks.progress = counter(QStringLiteral("Making thumbnails..."));

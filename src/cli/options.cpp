@@ -9,7 +9,6 @@ namespace mirevo::cli {
 namespace {
 
 // Beyond this a "thumbnail" is a photo of its own, and the page no lighter for it.
-constexpr int MaxThumbnailBox = 4096;
 
 } // namespace
 
@@ -45,10 +44,19 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& defaul
         "gallery-thumbs; other names: NAME.thumbs); the links still open the originals. Copies already there are "
         "used again while their image is unchanged, and those the page no longer shows are removed. An image "
         "whose decoding would need more than 1 GiB of memory keeps its original.");
-    const QCommandLineOption thumbnailSize("thumbnail-size", "With --thumbnails, the square the copies fit in.",
-        "pixels", QString::number(thumbs::DefaultBox));
+    const QCommandLineOption thumbnailSize("thumbnail-size",
+        "With --thumbnails, the square the copies fit in. By default twice the larger of --height and --width when "
+        "both are in px (sharp on screens of double density), from 256 to 4096; otherwise 256.",
+        "pixels");
+    const QCommandLineOption localScripts("local-scripts",
+        "With --link popup, put the lightbox's scripts and style sheet in a folder beside the page (gallery.html: "
+        "gallery-files; other names: NAME.files) instead of loading them from the content-delivery network: the page "
+        "then "
+        "works offline (from a USB stick, a DVD, an intranet) and its visitors' browsers ask no third party. The "
+        "files are fetched once over HTTPS, checked against their SHA-512 digests, and kept in "
+        "$XDG_CACHE_HOME/ZELMORA/Mirevo/cdn, where they can also be put by hand.");
     parser.addOptions({ help, version, output, height, width, columns, background, border, margin, header, footer, link,
-        open, quiet, list, null, thumbnails, thumbnailSize });
+        open, quiet, list, null, thumbnails, thumbnailSize, localScripts });
     parser.addPositionalArgument("paths", "Image files, and folders whose trees are scanned.", "PATH...");
 
     CommandLine line;
@@ -83,15 +91,19 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& defaul
         return fail(QStringLiteral("--open needs a page file to open."));
     if (parser.isSet(thumbnails) && (listing || parser.value(output) == u"-"))
         return fail(QStringLiteral("--thumbnails needs a page file to put them beside."));
+    if (parser.isSet(localScripts) && (listing || parser.value(output) == u"-"))
+        return fail(QStringLiteral("--local-scripts needs a page file to put them beside."));
     if (parser.isSet(thumbnailSize) && !parser.isSet(thumbnails))
         return fail(QStringLiteral("--thumbnail-size goes with --thumbnails."));
     if (parser.positionalArguments().isEmpty())
         return fail(QStringLiteral("No image file or folder given."));
-    if (parser.isSet(thumbnails)) {
+    if (parser.isSet(thumbnails) && !parser.isSet(thumbnailSize)) {
+        line.thumbnailBox = thumbs::defaultBoxFor(parser.value(height), parser.value(width));
+    } else if (parser.isSet(thumbnails)) {
         bool number = false;
         line.thumbnailBox = parser.value(thumbnailSize).toInt(&number);
-        if (!number || line.thumbnailBox < 1 || line.thumbnailBox > MaxThumbnailBox)
-            return fail(QStringLiteral("--thumbnail-size takes a whole number from 1 to %1.").arg(MaxThumbnailBox));
+        if (!number || line.thumbnailBox < 1 || line.thumbnailBox > thumbs::LargestBox)
+            return fail(QStringLiteral("--thumbnail-size takes a whole number from 1 to %1.").arg(thumbs::LargestBox));
     }
 
     page::TGallerySettings& settings = line.settings;
@@ -117,6 +129,9 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& defaul
         settings.LinkMode = page::TLinkMode::Popup;
     else
         return fail(QStringLiteral("--link takes none, same-tab, new-tab or popup."));
+    if (parser.isSet(localScripts) && settings.LinkMode != page::TLinkMode::Popup)
+        return fail(QStringLiteral("--local-scripts goes with --link popup."));
+    line.localScripts = parser.isSet(localScripts);
 
     line.action = listing ? CommandLine::Action::ListRows : CommandLine::Action::WritePage;
     line.output = parser.value(output);

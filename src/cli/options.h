@@ -17,6 +17,7 @@ struct CommandLine {
     bool quiet = false; // no line for each image that cannot be read, no warnings
     bool nullSeparated = false; // with ListRows: records end with a zero byte, nothing escaped
     int thumbnailBox = 0; // with WritePage: the box of the thumbnails to make beside the page; 0 for none
+    bool localScripts = false; // with WritePage and Popup: the lightbox's files in a folder beside the page
     QString error; // with UsageError: what is wrong, in one line
     QString help; // the usage text
 };

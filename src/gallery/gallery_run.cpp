@@ -58,10 +58,32 @@ std::unique_ptr<QLockFile> lockFolder(const QString& folder, const GalleryHooks&
 GalleryOutcome writeGallery(const GalleryJob& job, const GalleryHooks& hooks)
 {
     GalleryOutcome outcome;
-    if (job.thumbnailBox <= 0) {
+    std::optional<QList<QByteArray>> lightbox;
+    if (job.localScripts && job.settings.LinkMode == page::TLinkMode::Popup) {
+        try {
+            lightbox = obtainLightboxFiles(*job.localScripts, hooks.stop);
+        } catch (const platform::Error&) {
+            if (hooks.stop && hooks.stop->load())
+                return outcome;
+            throw;
+        }
+    }
+    const auto writePage = [&](const std::optional<page::PageThumbnails>& thumbnails) {
+        std::optional<QString> scriptsFolder;
+        if (lightbox) {
+            const QString folder = lightboxFolderFor(job.pagePath);
+            writeLightboxFiles(folder, *lightbox);
+            scriptsFolder = QFileInfo(folder).fileName();
+        }
         page::writeGalleryPage(job.pagePath,
-            page::buildGalleryPageBytes(job.images, job.settings, job.pagePath, job.cdnHost), job.waitForReader);
+            page::buildGalleryPageBytes(job.images, job.settings, job.pagePath, job.cdnHost, page::nativePathStyle(),
+                thumbnails, scriptsFolder),
+            job.waitForReader);
         outcome.written = true;
+    };
+
+    if (job.thumbnailBox <= 0) {
+        writePage(std::nullopt);
         return outcome;
     }
     const QString folder = thumbs::thumbnailFolderFor(job.pagePath);
@@ -80,12 +102,7 @@ GalleryOutcome writeGallery(const GalleryJob& job, const GalleryHooks& hooks)
     outcome.tooLarge = made.tooLarge;
     if (made.stopped)
         return outcome;
-    const page::PageThumbnails thumbnails { QFileInfo(folder).fileName(), made.names };
-    page::writeGalleryPage(job.pagePath,
-        page::buildGalleryPageBytes(
-            job.images, job.settings, job.pagePath, job.cdnHost, page::nativePathStyle(), thumbnails),
-        job.waitForReader);
-    outcome.written = true;
+    writePage(page::PageThumbnails { QFileInfo(folder).fileName(), made.names });
     // Only once the new page is written: until then the old page shows them.
     thumbs::removeStaleThumbnails(folder, made.names);
     return outcome;

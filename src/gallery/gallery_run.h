@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lightbox.h"
 #include "page/gallery_settings.h"
 #include "thumbs/thumbnails.h"
 
@@ -7,6 +8,7 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <optional>
 
 namespace mirevo::gallery {
 
@@ -19,6 +21,8 @@ struct GalleryJob {
     QString cdnHost;
     int thumbnailBox = 0;
     bool waitForReader = true; // a page that is a pipe: wait for a reader, or fail at once
+    // A Popup page with the lightbox's files in a folder beside it, taken from here; none: from the network.
+    std::optional<LightboxSource> localScripts;
 };
 
 struct GalleryHooks {
@@ -34,10 +38,11 @@ struct GalleryOutcome {
     QList<thumbs::TooLarge> tooLarge;
 };
 
-// Makes the thumbnails, writes the page, and only then removes the thumbnails that the page no longer shows:
-// until the new page is on disk the old one shows them. With thumbnails, the whole run holds a lock on their
-// folder, so that two runs for one page never remove each other's files; a run waits for another one, and
-// removes what a run that was killed left half-written. Throws platform::Error.
+// With local scripts, first gets the lightbox's files (so that a failure there writes nothing). Makes the
+// thumbnails, writes the lightbox's files and then the page, and only then removes the thumbnails that the page no
+// longer shows: until the new page is on disk the old one shows them. With thumbnails, the whole run holds a lock on
+// their folder, so that two runs for one page never remove each other's files; a run waits for another one, and removes
+// what a run that was killed left half-written. Throws platform::Error.
 GalleryOutcome writeGallery(const GalleryJob& job, const GalleryHooks& hooks = {});
 
 } // namespace mirevo::gallery

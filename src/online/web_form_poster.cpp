@@ -101,41 +101,21 @@ QByteArray EncodeForm(const QStringList& fields)
     return body;
 }
 
-QString PostWebForm(const QString& address, const QStringList& fields, int timeoutMs, const PostOptions& options)
+namespace {
+
+// Runs one request that `configure` has set up on `e`, driven by hand, so that the abort flag and a silent
+// peer are noticed within a few milliseconds. Throws PostError.
+void perform(CURL* e, Transfer& transfer, const QString& address, int timeoutMs, const PostOptions& options)
 {
     static std::once_flag initialised;
     std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
-    const bool secure = address.toLower().startsWith(QLatin1String("https://"));
-    const QByteArray url = address.toUtf8();
-    const QByteArray body = EncodeForm(fields);
-    const QByteArray caFile = options.caFile.toLocal8Bit();
-
-    Easy easy(curl_easy_init());
     Multi multi(curl_multi_init());
-    if (!easy || !multi)
+    if (!multi)
         throw PostError(QStringLiteral("The HTTP client cannot be started"));
-    Headers headers;
-    const auto header = [&headers](const char* text) { headers.reset(curl_slist_append(headers.release(), text)); };
-    if (secure) {
-        header("Content-Type: application/x-www-form-urlencoded; charset=utf-8");
-        header("Connection: close");
-    } else {
-        header("Content-Type: application/x-www-form-urlencoded");
-    }
-    header("Expect:"); // no waiting for a "100 Continue" that a small form does not need
-
-    Transfer transfer;
-    transfer.maxBytes = options.maxReplyBytes;
+    const QByteArray caFile = options.caFile.toLocal8Bit();
     char error[CURL_ERROR_SIZE] = {};
-    CURL* e = easy.get();
-    curl_easy_setopt(e, CURLOPT_URL, url.constData());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_POST, 1L);
-    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
-    curl_easy_setopt(e, CURLOPT_POSTFIELDS, body.constData());
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+    transfer.maxBytes = options.maxReplyBytes;
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(timeoutMs));
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
@@ -146,8 +126,11 @@ QString PostWebForm(const QString& address, const QStringList& fields, int timeo
     if (!caFile.isEmpty())
         curl_easy_setopt(e, CURLOPT_CAINFO, caFile.constData());
     curl_multi_add_handle(multi.get(), e);
+    const auto fail = [&](const QString& message) {
+        curl_multi_remove_handle(multi.get(), e);
+        throw PostError(message);
+    };
 
-    // Driven by hand, so that the abort flag and a silent peer are noticed within a few milliseconds.
     QElapsedTimer sinceActivity;
     sinceActivity.start();
     QElapsedTimer sinceStart;
@@ -158,10 +141,8 @@ QString PostWebForm(const QString& address, const QStringList& fields, int timeo
     while (running) {
         if (curl_multi_perform(multi.get(), &running) != CURLM_OK)
             break;
-        if (options.abort && options.abort->load(std::memory_order_acquire)) {
-            curl_multi_remove_handle(multi.get(), e);
-            throw PostError(QStringLiteral("The request to %1 was cancelled").arg(address));
-        }
+        if (options.abort && options.abort->load(std::memory_order_acquire))
+            fail(QStringLiteral("The request to %1 was cancelled").arg(address));
         curl_off_t sent = 0;
         curl_off_t received = 0;
         curl_easy_getinfo(e, CURLINFO_SIZE_UPLOAD_T, &sent);
@@ -171,14 +152,12 @@ QString PostWebForm(const QString& address, const QStringList& fields, int timeo
             lastReceived = received;
             sinceActivity.restart();
         } else if (running && sinceActivity.elapsed() > timeoutMs) {
-            curl_multi_remove_handle(multi.get(), e);
-            throw PostError(QStringLiteral("The server at %1 did not answer within %2 ms").arg(address).arg(timeoutMs));
+            fail(QStringLiteral("The server at %1 did not answer within %2 ms").arg(address).arg(timeoutMs));
         }
         if (running && sinceStart.elapsed() > options.deadlineMs) {
-            curl_multi_remove_handle(multi.get(), e);
-            throw PostError(QStringLiteral("The server at %1 did not finish its answer within %2 ms")
-                                .arg(address)
-                                .arg(options.deadlineMs));
+            fail(QStringLiteral("The server at %1 did not finish its answer within %2 ms")
+                     .arg(address)
+                     .arg(options.deadlineMs));
         }
         if (running)
             curl_multi_poll(multi.get(), nullptr, 0, 20, nullptr);
@@ -190,16 +169,65 @@ QString PostWebForm(const QString& address, const QStringList& fields, int timeo
         if (message->msg == CURLMSG_DONE && message->easy_handle == e)
             result = message->data.result;
     }
-    curl_multi_remove_handle(multi.get(), e);
     if (transfer.tooLarge)
-        throw PostError(
-            QStringLiteral("The reply from %1 is larger than %2 bytes").arg(address).arg(options.maxReplyBytes));
+        fail(QStringLiteral("The reply from %1 is larger than %2 bytes").arg(address).arg(options.maxReplyBytes));
     if (result != CURLE_OK) {
         const QString reason
             = error[0] ? QString::fromLocal8Bit(error) : QString::fromLatin1(curl_easy_strerror(result));
-        throw PostError(QStringLiteral("%1: %2").arg(address, reason));
+        fail(QStringLiteral("%1: %2").arg(address, reason));
     }
+    curl_multi_remove_handle(multi.get(), e);
+}
+
+} // namespace
+
+QString PostWebForm(const QString& address, const QStringList& fields, int timeoutMs, const PostOptions& options)
+{
+    const bool secure = address.toLower().startsWith(QLatin1String("https://"));
+    const QByteArray url = address.toUtf8();
+    const QByteArray body = EncodeForm(fields);
+
+    Easy easy(curl_easy_init());
+    if (!easy)
+        throw PostError(QStringLiteral("The HTTP client cannot be started"));
+    Headers headers;
+    const auto header = [&headers](const char* text) { headers.reset(curl_slist_append(headers.release(), text)); };
+    if (secure) {
+        header("Content-Type: application/x-www-form-urlencoded; charset=utf-8");
+        header("Connection: close");
+    } else {
+        header("Content-Type: application/x-www-form-urlencoded");
+    }
+    header("Expect:"); // no waiting for a "100 Continue" that a small form does not need
+
+    CURL* e = easy.get();
+    curl_easy_setopt(e, CURLOPT_URL, url.constData());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_POST, 1L);
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, body.constData());
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+    Transfer transfer;
+    perform(e, transfer, address, timeoutMs, options);
     return decodeBody(transfer);
+}
+
+QByteArray FetchHttps(const QString& address, int timeoutMs, const PostOptions& options)
+{
+    const QByteArray url = address.toUtf8();
+    Easy easy(curl_easy_init());
+    if (!easy)
+        throw PostError(QStringLiteral("The HTTP client cannot be started"));
+    CURL* e = easy.get();
+    curl_easy_setopt(e, CURLOPT_URL, url.constData());
+    // Only HTTPS, and no redirect to anywhere else.
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_FAILONERROR, 1L);
+    Transfer transfer;
+    perform(e, transfer, address, timeoutMs, options);
+    return transfer.body;
 }
 
 } // namespace mirevo::online

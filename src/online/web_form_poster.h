@@ -30,4 +30,8 @@ QByteArray EncodeForm(const QStringList& fields);
 // Throws PostError.
 QString PostWebForm(const QString& address, const QStringList& fields, int timeoutMs, const PostOptions& options = {});
 
+// Gets the file at the https `address` as it is; an HTTP error status is a failure. The same bounds as a post.
+// Throws PostError.
+QByteArray FetchHttps(const QString& address, int timeoutMs, const PostOptions& options = {});
+
 } // namespace mirevo::online

@@ -1,5 +1,7 @@
 #include "gallery_page.h"
 
+#include "lightbox_files.h"
+
 #include "platform/errors.h"
 #include "platform/file_write.h"
 
@@ -8,12 +10,6 @@
 namespace mirevo::page {
 
 namespace {
-
-// The digests of the exact CDN files, so that a browser refuses a script that was tampered with.
-constexpr char JqueryIntegrity[]
-    = "sha512-v2CJ7UaYy4JwqLDIrZUI/4hqeoQieOmAZNXBeQyjo21dadnwR+8ZaIJVT8EE2iyI61OV8e6M8PP2/4hpQINQ/g==";
-constexpr char MagnificPopupIntegrity[]
-    = "sha512-fCRpXk4VumjVNtE0j+OyOqzPxF1eZwacU3kN3SsznRPWHgMTSSo7INc8aY03KQDBWztuMo5KjKzCFXI/a5rVYQ==";
 
 const char* const PopupScript[] = {
     "<script>",
@@ -42,7 +38,8 @@ const char* const PopupScript[] = {
 } // namespace
 
 QByteArray buildGalleryPageBytes(const QStringList& imagePaths, const TGallerySettings& settings,
-    const QString& pagePath, const QString& cdnHost, PathStyle style, const std::optional<PageThumbnails>& thumbnails)
+    const QString& pagePath, const QString& cdnHost, PathStyle style, const std::optional<PageThumbnails>& thumbnails,
+    const std::optional<QString>& scriptsFolder)
 {
     // Written straight as UTF-8: a page of 100,000 images is tens of megabytes.
     QByteArray out;
@@ -58,17 +55,32 @@ QByteArray buildGalleryPageBytes(const QStringList& imagePaths, const TGallerySe
     line("<html>");
     line("<head>");
     line("<title>Image Gallery</title>");
-    if (popup) {
-        out.append("<script src=\"https://");
-        text(cdnHost);
-        out.append("/ajax/libs/jquery/3.7.1/jquery.min.js\" integrity=\"");
-        out.append(JqueryIntegrity);
-        line("\" crossorigin=\"anonymous\"></script>");
-        out.append("<script src=\"https://");
-        text(cdnHost);
-        out.append("/ajax/libs/magnific-popup.js/1.2.0/jquery.magnific-popup.min.js\" integrity=\"");
-        out.append(MagnificPopupIntegrity);
-        line("\" crossorigin=\"anonymous\"></script>");
+    if (popup && scriptsFolder) {
+        // Beside the page, where a browser that opens it from disk has no origin for an integrity check.
+        QByteArray folder;
+        appendPercentEncoded(folder, *scriptsFolder);
+        folder += '/';
+        guardScheme(folder, 0);
+        for (const LightboxFile& file : { JqueryFile, PopupScriptFile }) {
+            out.append("<script src=\"");
+            out.append(folder);
+            out.append(file.name);
+            line("\"></script>");
+        }
+        out.append("<link rel=\"stylesheet\" href=\"");
+        out.append(folder);
+        out.append(PopupStyleFile.name);
+        line("\">");
+    } else if (popup) {
+        // The digests of the exact files, so that a browser refuses a script that was tampered with.
+        for (const LightboxFile& file : { JqueryFile, PopupScriptFile }) {
+            out.append("<script src=\"https://");
+            text(cdnHost);
+            out.append(file.cdnPath);
+            out.append("\" integrity=\"sha512-");
+            out.append(file.sha512);
+            line("\" crossorigin=\"anonymous\"></script>");
+        }
         out.append("<link rel=\"stylesheet\" href=\"https://");
         text(cdnHost);
         line("/ajax/libs/magnific-popup.js/1.2.0/magnific-popup.min.css\">");

@@ -21,10 +21,12 @@ QStringList BuildGalleryPage(const QStringList& imagePaths, const TGallerySettin
     const std::optional<PageThumbnails>& thumbnails = std::nullopt);
 
 // The same page as the file's bytes: UTF-8 without byte-order mark, every line ended by CR LF. With
-// `thumbnails`, every image also loads lazily and decodes off the browser's main thread.
+// `thumbnails`, every image also loads lazily and decodes off the browser's main thread. With `scriptsFolder`,
+// a Popup page loads the lightbox's files from that folder beside it instead of from `cdnHost`.
 QByteArray buildGalleryPageBytes(const QStringList& imagePaths, const TGallerySettings& settings,
     const QString& pagePath, const QString& cdnHost, PathStyle style = nativePathStyle(),
-    const std::optional<PageThumbnails>& thumbnails = std::nullopt);
+    const std::optional<PageThumbnails>& thumbnails = std::nullopt,
+    const std::optional<QString>& scriptsFolder = std::nullopt);
 
 // What Create says when there is nothing to put on a page, and when some images will not show.
 inline constexpr char NoImageText[] = "No image added!";

@@ -1,5 +1,7 @@
 #include "page_paths.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <string>
 
@@ -190,6 +192,15 @@ std::optional<ImageAddresser::Relative> ImageAddresser::relative(QStringView fil
     if (windows && length >= MaxWindowsPath)
         return std::nullopt;
     return result;
+}
+
+QString folderBesidePage(const QString& pagePath, const QString& kind)
+{
+    const QFileInfo page(pagePath);
+    const QString name = page.fileName();
+    if (name.endsWith(QLatin1String(".html")) && name.size() > 5)
+        return page.dir().filePath(name.chopped(5) + u'-' + kind);
+    return page.dir().filePath(name + u'.' + kind);
 }
 
 void guardScheme(QByteArray& out, qsizetype start)

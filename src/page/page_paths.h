@@ -22,6 +22,11 @@ void appendPercentEncoded(QByteArray& out, QStringView text);
 // colon, which browsers would read as the end of a scheme.
 void guardScheme(QByteArray& out, qsizetype start);
 
+// A folder of the page's own files beside it, named after the page and `kind`: "gallery.html" ->
+// "gallery-KIND"; a page of any other name gets its whole name and ".KIND" ("gallery.htm" ->
+// "gallery.htm.KIND"), so that two pages never share one.
+QString folderBesidePage(const QString& pagePath, const QString& kind);
+
 // UTF-8, with &, <, > and " as character references when `escapeMarkup` is set.
 void appendUtf8(QByteArray& out, QStringView text, bool escapeMarkup = false);
 

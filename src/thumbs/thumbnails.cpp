@@ -1,6 +1,7 @@
 #include "thumbnails.h"
 
 #include "imagelist/image_header.h"
+#include "page/page_paths.h"
 #include "platform/errors.h"
 #include "platform/file_write.h"
 
@@ -235,13 +236,20 @@ std::optional<Thumbnail> makeThumbnail(const QString& path, int box, qint64 budg
     return thumbnail;
 }
 
+int defaultBoxFor(const QString& height, const QString& width)
+{
+    static const QRegularExpression pixels(
+        QStringLiteral("^\\s*(\\d{1,6})px\\s*$"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch h = pixels.match(height);
+    const QRegularExpressionMatch w = pixels.match(width);
+    if (!h.hasMatch() || !w.hasMatch())
+        return DefaultBox;
+    return std::clamp(2 * std::max(h.captured(1).toInt(), w.captured(1).toInt()), DefaultBox, LargestBox);
+}
+
 QString thumbnailFolderFor(const QString& pagePath)
 {
-    const QFileInfo page(pagePath);
-    const QString name = page.fileName();
-    if (name.endsWith(QLatin1String(".html")) && name.size() > 5)
-        return page.dir().filePath(name.chopped(5) + QStringLiteral("-thumbs"));
-    return page.dir().filePath(name + QStringLiteral(".thumbs"));
+    return page::folderBesidePage(pagePath, QStringLiteral("thumbs"));
 }
 
 void createThumbnailFolder(const QString& folder)

@@ -11,6 +11,11 @@
 namespace mirevo::thumbs {
 
 inline constexpr int DefaultBox = 256;
+inline constexpr int LargestBox = 4096;
+
+// The box for a page whose thumbnails are `height` by `width` (CSS): twice the larger when both are in pixels,
+// so that they stay sharp on screens of double density, from DefaultBox to LargestBox; DefaultBox otherwise.
+int defaultBoxFor(const QString& height, const QString& width);
 // What the decoders of one run may hold at once, whatever the images claim to be.
 inline constexpr qint64 DefaultDecodeBudget = qint64(1) << 30;
 

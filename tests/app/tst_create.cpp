@@ -5,6 +5,7 @@
 #include "support/app_test_main.h"
 #include "support/files.h"
 #include "support/image_fixtures.h"
+#include "support/lightbox_packages.h"
 #include "thumbs/thumbnails.h"
 #include "versioninfo/hosts.h"
 
@@ -21,6 +22,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -481,6 +485,94 @@ private slots:
         m_dialogs.saveFileAnswers = { page };
         create();
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList { names[2] });
+    }
+
+    // The lightbox's files beside the page, from a cache filled by hand and no way to the network: only a Popup
+    // page has them, and the folder is named after the page.
+    void scriptsBesideThePage()
+    {
+        const QString cache = m_dir->filePath("cache");
+        QVERIFY(test::fillLightboxCache(cache + "/ZELMORA/Mirevo/cdn"));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+        qputenv("https_proxy", "http://127.0.0.1:1");
+        const auto restore = qScopeGuard([] {
+            qunsetenv("XDG_CACHE_HOME");
+            qunsetenv("https_proxy");
+        });
+        addRows({ test::writeFileIn(*m_dir, "a.png", test::qtImage({ 4, 3 }, "png")) });
+        child<QToolButton>("ToolButton3")->click();
+        auto* box = child<QCheckBox>("LocalScripts");
+        QVERIFY(box->isEnabled());
+        QTest::mouseClick(child<QRadioButton>("RadioButton3"), Qt::LeftButton);
+        QVERIFY(!box->isEnabled());
+        QTest::mouseClick(child<QRadioButton>("RadioButton4"), Qt::LeftButton);
+        QVERIFY(box->isEnabled());
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+        QVERIFY(box->isChecked());
+
+        const QString page = m_dir->filePath("my trip.html");
+        m_dialogs.saveFileAnswers = { page };
+        create();
+        QCOMPARE(m_dialogs.messages.size(), 0);
+        QVERIFY(idle());
+        QVERIFY(read(page).contains("<script src=\"my%20trip-files/jquery.magnific-popup.min.js\"></script>\r\n"
+                                    "<link rel=\"stylesheet\" href=\"my%20trip-files/magnific-popup.css\">\r\n"));
+        QCOMPARE(read(m_dir->filePath("my trip-files/magnific-popup.css")),
+            test::lightboxPackageFile("/ajax/libs/magnific-popup.js/1.2.0/magnific-popup.css"));
+        QCOMPARE(m_shell.calls, (QList<QPair<QString, QString>> { { "openFile", page } }));
+
+        // Unchecked again: the page loads the files from the network as it always did.
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+        m_dialogs.saveFileAnswers = { page };
+        create();
+        QVERIFY(read(page).contains("<script src=\"https://"));
+    }
+
+    // A proxy that takes the connection and never answers: the window stays live, says what it waits for, and
+    // Escape ends the wait with nothing written and nothing to tell.
+    void aSilentFetchIsCancelled()
+    {
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(listener >= 0);
+        const auto closeListener = qScopeGuard([listener] { ::close(listener); });
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        QCOMPARE(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        QCOMPARE(::listen(listener, 4), 0);
+        QCOMPARE(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir->filePath("empty cache")));
+        qputenv("https_proxy", QStringLiteral("http://127.0.0.1:%1").arg(ntohs(address.sin_port)).toLatin1());
+        const auto restore = qScopeGuard([] {
+            qunsetenv("XDG_CACHE_HOME");
+            qunsetenv("https_proxy");
+        });
+        addRows({ test::writeFileIn(*m_dir, "a.png", test::qtImage({ 4, 3 }, "png")) });
+        child<QToolButton>("ToolButton3")->click();
+        auto* box = child<QCheckBox>("LocalScripts");
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+        const QString page = m_dir->filePath("g.html");
+        m_dialogs.saveFileAnswers = { page };
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        bool seenWaiting = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, m_form.get(), [&] {
+            if (seenWaiting || !child<QToolButton>("CancelCreate")->isVisible())
+                return;
+            seenWaiting = child<QLabel>("StatusBar1Panel1")->text() == u"Fetching the lightbox's files..."
+                && !child<QToolButton>("ToolButton4")->isEnabled();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        poll.start(50);
+        create();
+        poll.stop();
+        QVERIFY(seenWaiting);
+        QVERIFY(idle());
+        QVERIFY(!QFile::exists(page));
+        QVERIFY(m_dialogs.messages.isEmpty());
+        QVERIFY(m_shell.calls.isEmpty());
     }
 
     void cancel_data()

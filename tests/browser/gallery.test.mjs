@@ -124,6 +124,45 @@ test('Popup: thumbnails load and the lightbox opens and moves on', async () => {
   await context.close();
 });
 
+// Opened from disk with every request outside the page's folder refused: the lightbox's files beside the page
+// are all it needs.
+test('Scripts beside the page: the lightbox works with nothing from outside the page folder', async () => {
+  const context = await browser.newContext();
+  const folder = pathToFileURL(dirname(made.pages.offline)).href + '/';
+  const requested = [];
+  const refused = [];
+  await context.route('**/*', (route) => {
+    const url = route.request().url();
+    if (url.startsWith(folder)) return route.continue();
+    refused.push(url);
+    return route.abort();
+  });
+  const page = await context.newPage();
+  page.on('request', (r) => requested.push(r.url()));
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(`script error: ${e.message}`));
+  await page.goto(pathToFileURL(made.pages.offline).href, { waitUntil: 'load' });
+  assert.equal(await page.evaluate(() => typeof window.jQuery?.fn?.magnificPopup), 'function');
+
+  const links = await page.$$eval('.popup-gallery a', (all) => all.map((a) => a.href));
+  assert.equal(links.length, 3);
+  await page.click('.popup-gallery a >> nth=0');
+  await page.waitForSelector('.mfp-content img.mfp-img');
+  assert.equal(await page.$eval('img.mfp-img', (i) => i.src), links[0]);
+  // The style sheet from beside the page lays the lightbox out.
+  assert.equal(await page.$eval('.mfp-bg', (e) => getComputedStyle(e).position), 'fixed');
+  await page.click('.mfp-arrow-right');
+  await page.waitForFunction((next) => document.querySelector('img.mfp-img')?.src === next, links[1]);
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('.mfp-wrap', { state: 'detached' });
+
+  assert.deepEqual(refused, []);
+  assert.ok(requested.length >= 6, requested.join('\n'));
+  for (const url of requested) assert.ok(url.startsWith(folder), `requested ${url}`);
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
 test('New Tab: a click opens the image in a new page', async () => {
   const { context, page, problems } = await open('newtab');
   await checkThumbnails(page);

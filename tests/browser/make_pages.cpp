@@ -4,9 +4,11 @@
 //
 //   make_pages OUTPUT_DIR
 
+#include "gallery/gallery_run.h"
 #include "page/gallery_page.h"
 #include "support/files.h"
 #include "support/image_fixtures.h"
+#include "support/lightbox_packages.h"
 #include "thumbs/thumbnails.h"
 
 #include <QDir>
@@ -108,6 +110,31 @@ int main(int argc, char** argv)
         page::buildGalleryPageBytes(photoPaths, settings, thumbnailPage, QStringLiteral("cdnjs.cloudflare.com"),
             page::PathStyle::Posix, page::PageThumbnails { QFileInfo(folder).fileName(), made.names }));
     written.insert(QStringLiteral("thumbnails"), thumbnailPage);
+
+    // A Popup page that carries the lightbox's files beside it, taken from a cache filled as by hand, its images
+    // in its own folder: everything a browser needs is in that folder.
+    const QString offlineFolder = root.filePath(QStringLiteral("offline"));
+    QStringList offlineImages;
+    for (int i = 0; i < 3; ++i) {
+        offlineImages << offlineFolder + QStringLiteral("/pics/photo %1.png").arg(i + 1);
+        root.mkpath(QFileInfo(offlineImages.last()).absolutePath());
+        if (!test::writeFile(offlineImages.last(), test::qtImage({ 60 + 10 * i, 40 }, "png")))
+            return 1;
+    }
+    const QString cache = root.filePath(QStringLiteral("cache"));
+    if (!test::fillLightboxCache(cache)) {
+        std::fprintf(stderr, "the browser test's packages are not installed\n");
+        return 1;
+    }
+    gallery::GalleryJob offline;
+    offline.images = offlineImages;
+    offline.settings.LinkMode = page::TLinkMode::Popup;
+    offline.settings.FooterText = QStringLiteral("Made for the browser test");
+    offline.pagePath = offlineFolder + QStringLiteral("/offline #2 & été.html");
+    offline.cdnHost = QStringLiteral("cdnjs.cloudflare.com");
+    offline.localScripts = gallery::LightboxSource { offline.cdnHost, cache };
+    gallery::writeGallery(offline);
+    written.insert(QStringLiteral("offline"), offline.pagePath);
 
     const QJsonObject out { { "pages", written }, { "names", names } };
     std::fputs(QJsonDocument(out).toJson(QJsonDocument::Compact).constData(), stdout);

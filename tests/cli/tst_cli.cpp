@@ -3,6 +3,7 @@
 #include "page/gallery_page.h"
 #include "support/files.h"
 #include "support/image_fixtures.h"
+#include "support/lightbox_packages.h"
 #include "thumbs/thumbnails.h"
 #include "versioninfo/hosts.h"
 
@@ -45,6 +46,18 @@ Run run(const QStringList& arguments, const QString& workingDirectory = {}, std:
         return {};
     return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
         QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError()) };
+}
+
+// The programs started until the guard goes find their cache in `cache`, and the network only through a proxy
+// that is down.
+auto offline(const QString& cache)
+{
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+    qputenv("https_proxy", "http://127.0.0.1:1");
+    return qScopeGuard([] {
+        qunsetenv("XDG_CACHE_HOME");
+        qunsetenv("https_proxy");
+    });
 }
 
 // A run under a limit of address space, with its peak memory: a run that tries more fails instead of
@@ -221,6 +234,22 @@ private slots:
             << QStringList { "mirevo-page", "--list", "--thumbnails", "a.png" } << Action::UsageError
             << "--thumbnails needs a page file to put them beside."
             << "";
+        QTest::newRow("local scripts") << base + QStringList { "--local-scripts" } << Action::WritePage << ""
+                                       << "local-scripts=";
+        for (const char* mode : { "none", "same-tab", "new-tab" }) {
+            QTest::addRow("local scripts with --link %s", mode)
+                << base + QStringList { "--local-scripts", "--link", mode } << Action::UsageError
+                << "--local-scripts goes with --link popup."
+                << "";
+        }
+        QTest::newRow("local scripts on standard output")
+            << QStringList { "mirevo-page", "-o", "-", "--local-scripts", "a.png" } << Action::UsageError
+            << "--local-scripts needs a page file to put them beside."
+            << "";
+        QTest::newRow("local scripts of a list")
+            << QStringList { "mirevo-page", "--list", "--local-scripts", "a.png" } << Action::UsageError
+            << "--local-scripts needs a page file to put them beside."
+            << "";
         QTest::newRow("open a page on standard output") << QStringList { "mirevo-page", "-o", "-", "--open", "a.png" }
                                                         << Action::UsageError << "--open needs a page file to open."
                                                         << "";
@@ -275,6 +304,29 @@ private slots:
         QCOMPARE(line.settings, expected);
         QCOMPARE(line.open, open);
         QCOMPARE(line.thumbnailBox, thumbnailBox);
+        QCOMPARE(line.localScripts, name == u"local-scripts");
+    }
+
+    // Without --thumbnail-size the thumbnails are sharp at twice the page's size.
+    void thumbnailBoxFollowsThePageSize_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("box");
+        QTest::newRow("defaults") << QStringList {} << 256;
+        QTest::newRow("300px high") << QStringList { "--height", "300px" } << 600;
+        QTest::newRow("wide") << QStringList { "--width", "500px", "--height", "80px" } << 1000;
+        QTest::newRow("a size not in pixels") << QStringList { "--height", "20em" } << 256;
+        QTest::newRow("an explicit size wins") << QStringList { "--height", "300px", "--thumbnail-size", "96" } << 96;
+    }
+
+    void thumbnailBoxFollowsThePageSize()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(int, box);
+        const cli::CommandLine line = cli::parseCommandLine(
+            QStringList { "mirevo-page", "-o", "p.html", "--thumbnails" } + options + QStringList { "a.png" }, {});
+        QCOMPARE(line.error, QString());
+        QCOMPARE(line.thumbnailBox, box);
     }
 
     void writesWhatTheWindowWrites_data()
@@ -568,6 +620,53 @@ private slots:
         QCOMPARE(read(page),
             page::buildGalleryPageBytes({ photo }, windowDefaults(), page, QLatin1String(versioninfo::CdnHost)));
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+    }
+
+    // The lightbox's files from a cache filled by hand, with no way to the network: the page and the folder beside
+    // it are all a browser needs. A second run leaves the files as they are.
+    void localScriptsFromACacheFilledByHand()
+    {
+        QTemporaryDir dir;
+        const QString cache = dir.filePath(QStringLiteral("cache"));
+        QVERIFY(test::fillLightboxCache(cache + QStringLiteral("/ZELMORA/Mirevo/cdn")));
+        const QString photo = test::writeFileIn(dir, QStringLiteral("photo.png"), test::qtImage({ 8, 6 }, "png"));
+        const QString page = dir.filePath(QStringLiteral("été #1.html"));
+        const auto restore = offline(cache);
+
+        Run r = run({ "-o", page, "--local-scripts", photo });
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.status, 0);
+        QVERIFY(read(page).contains("<script src=\"%C3%A9t%C3%A9%20%231-files/jquery.min.js\"></script>\r\n"));
+        const QString folder = dir.filePath(QStringLiteral("été #1-files"));
+        QStringList files = QDir(folder).entryList(QDir::Files);
+        files.sort();
+        QCOMPARE(files, QStringList({ "jquery.magnific-popup.min.js", "jquery.min.js", "magnific-popup.css" }));
+        QCOMPARE(read(QDir(folder).filePath(QStringLiteral("jquery.min.js"))),
+            test::lightboxPackageFile("/ajax/libs/jquery/3.7.1/jquery.min.js"));
+
+        const QDateTime written = QFileInfo(QDir(folder).filePath(QStringLiteral("jquery.min.js"))).lastModified();
+        r = run({ "-o", page, "--local-scripts", photo });
+        QCOMPARE(r.status, 0);
+        QCOMPARE(QFileInfo(QDir(folder).filePath(QStringLiteral("jquery.min.js"))).lastModified(), written);
+    }
+
+    // Neither a cache nor a way to the network: one message, exit 1, and the old page stays.
+    void localScriptsWithoutCacheOrNetwork()
+    {
+        QTemporaryDir dir;
+        const QString cache = dir.filePath(QStringLiteral("cache"));
+        const QString photo = test::writeFileIn(dir, QStringLiteral("photo.png"), test::qtImage({ 8, 6 }, "png"));
+        const QString page = test::writeFileIn(dir, QStringLiteral("g.html"), "old page");
+        const auto restore = offline(cache);
+        const Run r = run({ "-o", page, "--local-scripts", photo });
+        QCOMPARE(r.status, 1);
+        const QString start = QStringLiteral("mirevo-page: Cannot fetch the lightbox's files from %1: https://%1/ajax/"
+                                             "libs/jquery/3.7.1/jquery.min.js: ")
+                                  .arg(QLatin1String(versioninfo::CdnHost));
+        QVERIFY2(r.err.startsWith(start) && r.err.count(u'\n') == 1, qPrintable(r.err));
+        QCOMPARE(read(page), QByteArray("old page"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList({ "g.html", "photo.png" }));
     }
 
     void imagesTooLargeForTheDecodingBudget()

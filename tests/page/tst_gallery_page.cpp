@@ -192,6 +192,50 @@ private slots:
         QCOMPARE(lines.size(), without.size());
     }
 
+    // A Popup page with the lightbox's files beside it differs from the default page in its three lines that
+    // load them, and in nothing else; other link modes load nothing and stay as they were.
+    void scriptsBesideThePage_data()
+    {
+        QTest::addColumn<TLinkMode>("mode");
+        QTest::addColumn<QString>("folderName");
+        QTest::addColumn<QStringList>("head");
+        const auto head = [](const QString& folder) {
+            return QStringList { "<script src=\"" + folder + "/jquery.min.js\"></script>",
+                "<script src=\"" + folder + "/jquery.magnific-popup.min.js\"></script>",
+                "<link rel=\"stylesheet\" href=\"" + folder + "/magnific-popup.css\">" };
+        };
+        QTest::newRow("popup") << TLinkMode::Popup << "gallery-files" << head("gallery-files");
+        QTest::newRow("spaces, # and &") << TLinkMode::Popup << "my page #1 & co-files"
+                                         << head("my%20page%20%231%20%26%20co-files");
+        QTest::newRow("not ASCII") << TLinkMode::Popup << QStringLiteral("été 写真.htm.files")
+                                   << head("%C3%A9t%C3%A9%20%E5%86%99%E7%9C%9F.htm.files");
+        QTest::newRow("a colon") << TLinkMode::Popup << "a:b-files" << head("./a:b-files");
+        QTest::newRow("no link") << TLinkMode::NoLink << "gallery-files" << QStringList();
+        QTest::newRow("same tab") << TLinkMode::SameTab << "gallery-files" << QStringList();
+        QTest::newRow("new tab") << TLinkMode::NewTab << "gallery-files" << QStringList();
+    }
+
+    void scriptsBesideThePage()
+    {
+        QFETCH(TLinkMode, mode);
+        QFETCH(QString, folderName);
+        QFETCH(QStringList, head);
+        TGallerySettings settings = defaults();
+        settings.LinkMode = mode;
+        const QStringList images = { "/w/site/x/a b.jpg", "/w/c.png" };
+        const QString page = "/w/site/g.html";
+        QStringList expected = BuildGalleryPage(images, settings, page, Cdn, PathStyle::Posix);
+        if (!head.isEmpty()) {
+            QVERIFY(expected[4].startsWith("<script src=\"https://cdnjs.cloudflare.com/ajax/libs/jquery/"));
+            QVERIFY(expected[6].startsWith("<link rel=\"stylesheet\" href=\"https://cdnjs.cloudflare.com/"));
+            expected.replace(4, head[0]);
+            expected.replace(5, head[1]);
+            expected.replace(6, head[2]);
+        }
+        QCOMPARE(buildGalleryPageBytes(images, settings, page, Cdn, PathStyle::Posix, std::nullopt, folderName),
+            expected.join("\r\n").toUtf8() + "\r\n");
+    }
+
     void settingsGoInRaw()
     {
         TGallerySettings s;

@@ -36,6 +36,44 @@ class TestThumbnails : public QObject {
     QString write(const QString& name, const QByteArray& bytes) { return test::writeFileIn(m_dir, name, bytes); }
 
 private slots:
+    // Sharp on screens of double density: twice the page's larger size when both are pixels, within bounds.
+    void defaultBoxFollowsThePageSize_data()
+    {
+        QTest::addColumn<QString>("height");
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<int>("box");
+        QTest::newRow("the window's defaults") << "100px"
+                                               << "100px" << 256;
+        QTest::newRow("300px") << "300px"
+                               << "300px" << 600;
+        QTest::newRow("the larger counts") << "80px"
+                                           << "500px" << 1000;
+        QTest::newRow("small") << "40px"
+                               << "20px" << 256;
+        QTest::newRow("huge") << "5000px"
+                              << "10px" << 4096;
+        QTest::newRow("spaces and capitals") << " 300PX "
+                                             << "200px" << 600;
+        QTest::newRow("a percentage") << "50%"
+                                      << "300px" << 256;
+        QTest::newRow("em") << "300px"
+                            << "20em" << 256;
+        QTest::newRow("auto") << "auto"
+                              << "auto" << 256;
+        QTest::newRow("a fraction") << "150.5px"
+                                    << "100px" << 256;
+        QTest::newRow("digits beyond an int") << "99999999999px"
+                                              << "100px" << 256;
+    }
+
+    void defaultBoxFollowsThePageSize()
+    {
+        QFETCH(QString, height);
+        QFETCH(QString, width);
+        QFETCH(int, box);
+        QCOMPARE(thumbs::defaultBoxFor(height, width), box);
+    }
+
     void sizesAndTurns_data()
     {
         QTest::addColumn<QString>("name");
