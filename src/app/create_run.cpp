@@ -59,7 +59,7 @@ void CreateRun::run(
     gallery::GalleryJob job { images, settings, pagePath, cdn,
         thumbnails ? thumbs::defaultBoxFor(settings.ThumbnailHeight, settings.ThumbnailWidth) : 0, false };
     if (localScripts)
-        job.localScripts = gallery::LightboxSource { cdn, gallery::defaultLightboxCache() };
+        job.localScripts = gallery::lightboxSourceFor(cdn);
     // The lightbox's files may have to come over the network: the window stays live for Cancel meanwhile.
     const gallery::GalleryOutcome outcome
         = thumbnails || localScripts ? writeInBackground(job) : gallery::writeGallery(job);

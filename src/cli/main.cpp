@@ -222,7 +222,7 @@ int main(int argc, char** argv)
     }
     gallery::GalleryJob job { images, settings, platform::absolutePath(line.output), cdn, line.thumbnailBox };
     if (line.localScripts)
-        job.localScripts = gallery::LightboxSource { cdn, gallery::defaultLightboxCache() };
+        job.localScripts = gallery::lightboxSourceFor(cdn);
     gallery::GalleryHooks galleryHooks;
     if (terminal)
         galleryHooks.progress = counter(QStringLiteral("Making thumbnails..."));

@@ -22,7 +22,7 @@ struct GalleryJob {
     int thumbnailBox = 0;
     bool waitForReader = true; // a page that is a pipe: wait for a reader, or fail at once
     // A Popup page with the lightbox's files in a folder beside it, taken from here; none: from the network.
-    std::optional<LightboxSource> localScripts;
+    std::optional<LightboxSource> localScripts = std::nullopt;
 };
 
 struct GalleryHooks {

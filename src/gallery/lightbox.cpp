@@ -43,6 +43,14 @@ QString defaultLightboxCache()
     return QDir(platform::userCacheFolder()).filePath(QStringLiteral("ZELMORA/Mirevo/cdn"));
 }
 
+LightboxSource lightboxSourceFor(const QString& cdnHost, const QString& cacheFolder)
+{
+    LightboxSource source;
+    source.cdnHost = cdnHost;
+    source.cacheFolder = cacheFolder;
+    return source;
+}
+
 QList<QByteArray> obtainLightboxFiles(const LightboxSource& source, const std::atomic<bool>* stop)
 {
     const auto cannot = [&](const QString& reason) {

@@ -19,6 +19,9 @@ struct LightboxSource {
 // "ZELMORA/Mirevo/cdn" in the user's cache folder.
 QString defaultLightboxCache();
 
+// The files of `cdnHost` as the system's certificates vouch for them, kept in `cacheFolder`.
+LightboxSource lightboxSourceFor(const QString& cdnHost, const QString& cacheFolder = defaultLightboxCache());
+
 // The bytes of page::LightboxFiles, in their order: from the cache where they match their digests, else fetched
 // once and kept in the cache (a cache that cannot be written only costs the next run a fetch). Nothing that
 // fails its digest is kept or given back. Throws platform::Error

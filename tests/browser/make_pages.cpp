@@ -132,7 +132,7 @@ int main(int argc, char** argv)
     offline.settings.FooterText = QStringLiteral("Made for the browser test");
     offline.pagePath = offlineFolder + QStringLiteral("/offline #2 & été.html");
     offline.cdnHost = QStringLiteral("cdnjs.cloudflare.com");
-    offline.localScripts = gallery::LightboxSource { offline.cdnHost, cache };
+    offline.localScripts = gallery::lightboxSourceFor(offline.cdnHost, cache);
     gallery::writeGallery(offline);
     written.insert(QStringLiteral("offline"), offline.pagePath);
 
