@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 #include "platform/shell.h"
 #include "versioninfo/identity.h"
+#include "widgets/keyboard.h"
 #include "widgets/pixel_font.h"
 #include "widgets/window_drag.h"
 
@@ -162,7 +163,13 @@ TAboutBox::TAboutBox(platform::Dialogs& dialogs, platform::Shell& shell, const Q
     Label5->setPalette(lime);
     Label5->setCursor(Qt::PointingHandCursor);
     Label5->setToolTip(m_site.home().toString());
+    // The link takes the focus after the buttons, shows it with a frame, and opens on Enter or Space.
+    Label5->setFocusPolicy(Qt::TabFocus);
+    Label5->setStyleSheet(QStringLiteral("QLabel:focus { border: 1px dotted #00FF00; }"));
+    Label5->setAccessibleName(tr("The maker's web site"));
+    Label5->setAccessibleDescription(m_site.home().toString());
     setTabOrder(BitBtn1, BitBtn2);
+    setTabOrder(BitBtn2, Label5);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -197,9 +204,11 @@ TAboutBox::TAboutBox(platform::Dialogs& dialogs, platform::Shell& shell, const Q
     mouse->addSurface(Image1, [this] { Image1DblClick(); });
     mouse->addSurface(ImageEgg, [this] { ImageEggDblClick(); });
     mouse->addLink(Label5, [this] { Label5Click(); });
-    // Escape on a focused button closes the window.
+    // Escape on a focused button closes the window; Enter on Info opens its menu instead of pressing OK.
     BitBtn1->installEventFilter(this);
     BitBtn2->installEventFilter(this);
+    widgets::pressOnEnter(BitBtn2);
+    Label5->installEventFilter(this);
 
     FormCreate();
 }
@@ -392,8 +401,15 @@ void TAboutBox::LicensePrivacyPolicy1Click()
 
 bool TAboutBox::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Escape) {
         close();
+        return true;
+    }
+    if (watched == Label5 && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        Label5Click();
         return true;
     }
     return QDialog::eventFilter(watched, event);

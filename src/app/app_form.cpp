@@ -32,6 +32,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -162,9 +163,22 @@ void TAppForm::showEvent(QShowEvent* event)
         return;
     m_shownOnce = true;
     if (const QScreen* s = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(s->availableGeometry().center());
-        move(frame.topLeft());
+        // Never larger than the screen's free area, caption bar included: at a large scale the design size is
+        // taller than a small screen. Before the window manager frames the window its frame is not known yet.
+        const QRect available = s->availableGeometry();
+        const QRect outer = frameGeometry();
+        const QRect inner = geometry();
+        QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom());
+        if (frame.isNull())
+            frame = QMargins(4, style()->pixelMetric(QStyle::PM_TitleBarHeight) + 4, 4, 4);
+        const QSize room = available.marginsRemoved(frame).size();
+        if (width() > room.width() || height() > room.height())
+            resize(std::min(width(), room.width()), std::min(height(), room.height()));
+        QRect placed = geometry().marginsAdded(frame);
+        placed.moveCenter(available.center());
+        placed.moveTopLeft(QPoint(std::max(placed.left(), available.left()), std::max(placed.top(), available.top())));
+        move(placed.topLeft());
     }
     // The keyboard starts in the list, now that the tool buttons take the focus too.
     ListView1->setFocus(Qt::OtherFocusReason);

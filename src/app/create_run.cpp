@@ -8,7 +8,6 @@
 #include "status_progress.h"
 #include "versioninfo/hosts.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QScopeGuard>
 #include <QWidget>
@@ -72,7 +71,9 @@ void CreateRun::run(
 gallery::GalleryOutcome CreateRun::writeInBackground(const gallery::GalleryJob& job)
 {
     // The window stays live for Cancel, moving and painting; its commands wait.
-    QWidget* const focus = QApplication::focusWidget();
+    // The window's own record of its focus: the save dialog has just closed, and the window may not be active
+    // again yet, so the application may have no focus widget at this moment.
+    QWidget* const focus = m_window->focusWidget();
     m_busy = true;
     m_stopped = false;
     m_cancel = false;

@@ -6,6 +6,7 @@
 #include "versioninfo/identity.h"
 #include "widgets/pixel_font.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -49,11 +50,42 @@ private:
 
 } // namespace
 
+namespace {
+
+// A check box to assistive technology: its caption as its name, checked while chosen.
+class ChoiceAccessible : public QAccessibleWidget {
+public:
+    explicit ChoiceAccessible(ChoicePanel* choice)
+        : QAccessibleWidget(choice, QAccessible::CheckBox)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = static_cast<ChoicePanel*>(widget())->isChosen();
+        return state;
+    }
+};
+
+QAccessibleInterface* choiceAccessible(const QString&, QObject* object)
+{
+    if (auto* choice = qobject_cast<ChoicePanel*>(object))
+        return new ChoiceAccessible(choice);
+    return nullptr;
+}
+
+} // namespace
+
 ChoicePanel::ChoicePanel(const QString& name, const QString& caption, const QString& picture, QWidget* parent)
     : QFrame(parent)
     , m_picture(new Picture(picture, this))
 {
+    static const bool described = (QAccessible::installFactory(choiceAccessible), true);
+    Q_UNUSED(described);
     setObjectName(name);
+    setAccessibleName(caption);
     setCursor(Qt::PointingHandCursor);
     setFrameShape(QFrame::Panel);
     setLineWidth(1);
@@ -73,6 +105,10 @@ void ChoicePanel::setChosen(bool chosen)
 {
     m_chosen = chosen;
     showState();
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 void ChoicePanel::showState()
@@ -90,6 +126,43 @@ void ChoicePanel::mousePressEvent(QMouseEvent* event)
     emit pressed(event->button());
 }
 
+void ChoicePanel::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit pressed(Qt::LeftButton);
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (m_partner)
+            m_partner->setFocus(Qt::TabFocusReason);
+        break;
+    default:
+        QFrame::keyPressEvent(event);
+    }
+}
+
+void ChoicePanel::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    if (!hasFocus())
+        return;
+    // Drawn in the caption's colour, which the panel's background sets off in either state.
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DotLine));
+    painter.drawRect(rect().adjusted(3, 3, -4, -4));
+}
+
+void TFeedbackForm::updateChoiceTabStop()
+{
+    Panel4->setFocusPolicy(Panel5->isChosen() ? Qt::ClickFocus : Qt::StrongFocus);
+    Panel5->setFocusPolicy(Panel5->isChosen() ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
 TFeedbackForm::TFeedbackForm(platform::Dialogs& dialogs, online::Site site, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_dialogs(dialogs)
@@ -104,6 +177,11 @@ TFeedbackForm::TFeedbackForm(platform::Dialogs& dialogs, online::Site site, QWid
     Panel5->setFixedWidth(256);
     connect(Panel4, &ChoicePanel::pressed, this, &TFeedbackForm::Image1MouseDown);
     connect(Panel5, &ChoicePanel::pressed, this, &TFeedbackForm::Image2MouseDown);
+    Panel4->setPartner(Panel5);
+    Panel5->setPartner(Panel4);
+    for (ChoicePanel* choice : { Panel4, Panel5 })
+        connect(choice, &ChoicePanel::pressed, this, &TFeedbackForm::updateChoiceTabStop);
+    updateChoiceTabStop();
     auto* choices = new QHBoxLayout;
     choices->setSpacing(0);
     choices->addWidget(Panel4, 1);

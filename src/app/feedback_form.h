@@ -27,17 +27,23 @@ public:
     ChoicePanel(const QString& name, const QString& caption, const QString& picture, QWidget* parent);
     bool isChosen() const { return m_chosen; }
     void setChosen(bool chosen);
+    // The other choice, which the arrow keys move to.
+    void setPartner(ChoicePanel* partner) { m_partner = partner; }
 
 signals:
+    // A press of the mouse, or of Space or Enter (as the left button).
     void pressed(Qt::MouseButton button);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void showState();
 
     QWidget* m_picture;
+    ChoicePanel* m_partner = nullptr;
     bool m_chosen = false;
 };
 
@@ -68,6 +74,8 @@ private:
     // program quit before the reply came.
     std::optional<bool> sendWhileWaiting(const QStringList& fields);
     // Cuts what was just typed or pasted beyond the message's limit.
+    // The two choices are one Tab stop: the chosen one, or the first.
+    void updateChoiceTabStop();
     void keepMessageWithinLimit(int position, int added);
 
     platform::Dialogs& m_dialogs;

@@ -4,6 +4,7 @@
 #include "image_list_view.h"
 #include "imagelist/image_rows_model.h"
 #include "platform/shell.h"
+#include "widgets/keyboard.h"
 #include "widgets/pixel_font.h"
 
 #include <QAction>
@@ -41,6 +42,7 @@ ImageListPane::ImageListPane(QWidget* window, QWidget* area, QVBoxLayout* layout
     };
     ListView1 = new ImageListView(area);
     ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setAccessibleName(tr("Images"));
     ListView1->setModel(&m_rows);
     ListView1->setFont(widgets::pixelFont(QStringLiteral("Tahoma"), 19));
     ListView1->setShowGrid(true);
@@ -99,12 +101,13 @@ ImageListPane::ImageListPane(QWidget* window, QWidget* area, QVBoxLayout* layout
     const struct {
         const char* name;
         QString hint;
+        QString spoken; // what a screen reader says for the picture
         const char* picture;
     } reorder[] = {
-        { "Button1", tr("Up"), "arrow-up" },
-        { "Button2", tr("Down"), "arrow-down" },
-        { "Button3", tr("Top"), "arrow-top" },
-        { "Button4", tr("Bottom"), "arrow-bottom" },
+        { "Button1", tr("Up"), tr("Move up"), "arrow-up" },
+        { "Button2", tr("Down"), tr("Move down"), "arrow-down" },
+        { "Button3", tr("Top"), tr("Move to top"), "arrow-top" },
+        { "Button4", tr("Bottom"), tr("Move to bottom"), "arrow-bottom" },
     };
     const std::function<void()> reorderHandlers[] = {
         [this] { Button1Click(); },
@@ -122,6 +125,9 @@ ImageListPane::ImageListPane(QWidget* window, QWidget* area, QVBoxLayout* layout
         button->setIconSize(QSize(16, 16));
         button->setToolTip(r.hint);
         button->setStatusTip(r.hint);
+        button->setAccessibleName(r.spoken);
+        button->setAccessibleDescription(r.hint);
+        widgets::pressOnEnter(button);
         row->addWidget(button);
     }
     row->addStretch(1);

@@ -1,10 +1,10 @@
 #include "main_commands.h"
 
+#include "widgets/keyboard.h"
 #include "widgets/pixel_font.h"
 
 #include <QAction>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -102,7 +102,7 @@ QToolButton* MainCommands::addToolButton(
     button->setObjectName(name);
     // Reachable with Tab, pressed with Space or Enter, so that every command works from the keyboard.
     button->setFocusPolicy(Qt::TabFocus);
-    button->installEventFilter(this);
+    widgets::pressOnEnter(button);
     button->setMinimumSize(71, 84);
     if (!tooltip)
         button->setToolTip(QString());
@@ -146,20 +146,21 @@ void MainCommands::createToolBar(QMainWindow* window)
         QStringLiteral("ToolButton6"), tr("About"), tr("Show aboutbox"), true, QStringLiteral("information"));
     ToolButton7 = addToolButton(
         QStringLiteral("ToolButton7"), tr("Help"), tr("Online help"), false, QStringLiteral("question"));
-}
 
-bool MainCommands::eventFilter(QObject* watched, QEvent* event)
-{
-    // A tool button takes Space by itself; Enter presses it too.
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (auto* button = qobject_cast<QToolButton*>(watched);
-            button && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-            button->click();
-            return true;
-        }
+    // A narrow window moves the last buttons behind the bar's extension button; it takes the focus like them.
+    if (auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+        more->setFocusPolicy(Qt::TabFocus);
+        more->setAccessibleName(tr("More commands"));
+        widgets::pressOnEnter(more);
     }
-    return QObject::eventFilter(watched, event);
+    // Create from anywhere in the window, whether or not the bar shows its button.
+    auto* create = new QAction(window);
+    create->setObjectName(QStringLiteral("CreateShortcut"));
+    create->setShortcuts({ QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter) });
+    create->setShortcutContext(Qt::WindowShortcut);
+    window->addAction(create);
+    connect(create, &QAction::triggered, ToolButton4, &QToolButton::click);
+    ToolButton4->defaultAction()->setToolTip(tr("Mirevo (Ctrl+Return)"));
 }
 
 } // namespace mirevo::app

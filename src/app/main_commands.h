@@ -34,9 +34,6 @@ public:
     QToolButton* ToolButton6 = nullptr; // About
     QToolButton* ToolButton7 = nullptr; // Help
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void createActions(QMainWindow* window);
     void createMenus(QMainWindow* window);

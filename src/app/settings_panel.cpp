@@ -62,6 +62,7 @@ SettingsPanel::SettingsPanel(platform::Dialogs& dialogs, QWidget* parent)
     SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
     Shape1 = new ColorSwatch(this);
     Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->setAccessibleName(tr("Background colour"));
 
     grid->addWidget(line(), 0, 0, 1, 7);
     grid->addWidget(label(tr("Thumbnail Height:"), Edit1), 1, 0);

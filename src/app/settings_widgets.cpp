@@ -1,5 +1,6 @@
 #include "settings_widgets.h"
 
+#include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -10,9 +11,38 @@
 
 namespace mirevo::app {
 
+namespace {
+
+// A button to assistive technology, whose value is its colour.
+class SwatchAccessible : public QAccessibleWidget {
+public:
+    explicit SwatchAccessible(ColorSwatch* swatch)
+        : QAccessibleWidget(swatch, QAccessible::Button)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value)
+            return static_cast<ColorSwatch*>(widget())->color().name().toUpper();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface* swatchAccessible(const QString&, QObject* object)
+{
+    if (auto* swatch = qobject_cast<ColorSwatch*>(object))
+        return new SwatchAccessible(swatch);
+    return nullptr;
+}
+
+} // namespace
+
 ColorSwatch::ColorSwatch(QWidget* parent)
     : QWidget(parent)
 {
+    static const bool described = (QAccessible::installFactory(swatchAccessible), true);
+    Q_UNUSED(described);
     setFixedSize(21, 21);
     setFocusPolicy(Qt::StrongFocus);
 }
@@ -21,6 +51,8 @@ void ColorSwatch::setColor(const QColor& color)
 {
     m_color = color;
     update();
+    QAccessibleValueChangeEvent changed(this, color.name().toUpper());
+    QAccessible::updateAccessibility(&changed);
 }
 
 void ColorSwatch::paintEvent(QPaintEvent*)
@@ -30,10 +62,11 @@ void ColorSwatch::paintEvent(QPaintEvent*)
     painter.setBrush(m_color);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
     if (hasFocus()) {
-        // The focus shows as a dotted frame inside the border.
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+        // The focus shows as a dotted frame inside the border, dark on a light fill and light on a dark one.
+        painter.setPen(QPen(m_color.lightness() > 127 ? Qt::black : Qt::white, 1, Qt::DotLine));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(rect().adjusted(2, 2, -3, -3));
+        painter.drawRect(rect().adjusted(3, 3, -4, -4));
     }
 }
 

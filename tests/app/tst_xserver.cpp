@@ -9,6 +9,7 @@
 #include "support/image_fixtures.h"
 #include "support/pointer_drag.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCursor>
 #include <QProcess>
@@ -114,6 +115,133 @@ private slots:
         QTRY_COMPARE(m_form->rows().rows(), (QList<ImageRow> { { first, 3, 2 }, { last, 4, 5 } }));
         QTRY_COMPARE(m_dialogs.messages.size(), 1);
         QCOMPARE(m_dialogs.messages[0].text, QStringLiteral("1 dropped item is not a file and was left out."));
+    }
+
+private:
+    // Rows of one photo under `count` names in `folder`, each a thumbnail of its own.
+    QStringList photos(int count, const QString& folder)
+    {
+        QDir(m_dir.path()).mkdir(folder);
+        const QString photo = m_dir.filePath(QStringLiteral("photo.jpg"));
+        if (!QFile::exists(photo) && !test::writeFile(photo, test::jpegWithOrientation({ 2400, 1800 }, 1)))
+            return {};
+        QStringList names;
+        QList<ImageRow> rows;
+        for (int i = 0; i < count; ++i) {
+            names << m_dir.filePath(QStringLiteral("%1/photo%2.jpg").arg(folder).arg(i));
+            if (!QFile::exists(names.last())
+                && ::link(QFile::encodeName(photo).constData(), QFile::encodeName(names.last()).constData()) != 0)
+                return {};
+            rows.append({ names.last(), 2400, 1800 });
+        }
+        m_form->rows().appendRows(rows);
+        return names;
+    }
+
+    bool focusOn(QWidget* widget)
+    {
+        m_form->activateWindow();
+        if (!QTest::qWaitForWindowActive(m_form.get()))
+            return false;
+        widget->setFocus(Qt::OtherFocusReason);
+        return QTest::qWaitFor([widget] { return widget->hasFocus(); });
+    }
+
+private slots:
+    // Keyboard only, with the server's keys: Create pressed with Enter, its save dialog a real modal window that
+    // takes the focus; once the thumbnails are made, or cancelled with Escape, the focus is on Create again.
+    void theFocusComesBackAfterCreate_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("finished") << false;
+        QTest::newRow("cancelled with Escape") << true;
+    }
+
+    void theFocusComesBackAfterCreate()
+    {
+        QFETCH(bool, cancel);
+        QCOMPARE(photos(cancel ? 1000 : 200, QStringLiteral("keys")).size(), cancel ? 1000 : 200);
+        child<QToolButton>("ToolButton3")->click();
+        child<QCheckBox>("MakeThumbnails")->setChecked(true);
+        const QString page = m_dir.filePath(QStringLiteral("keys %1.html").arg(cancel));
+        m_dialogs.realModalWindows = true;
+        m_dialogs.saveFileAnswers = { page };
+        auto* create = child<QToolButton>("ToolButton4");
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QVERIFY(focusOn(create));
+
+        QProcess enter;
+        QProcess escape;
+        bool reactivated = false;
+        bool escaped = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, m_form.get(), [&] {
+            if (child<QProgressBar>("LoadProgress")->value() <= 0)
+                return;
+            // What a window manager does once the save dialog has gone, while the thumbnails are made.
+            if (!reactivated) {
+                m_form->activateWindow();
+                reactivated = true;
+            } else if (cancel && !escaped && QApplication::activeWindow() == m_form.get()) {
+                escape.start(QStringLiteral("xdotool"), { "key", "Escape" });
+                escaped = true;
+            }
+        });
+        poll.start(10);
+        enter.start(QStringLiteral("xdotool"), { "key", "Return" });
+        QTRY_VERIFY_WITH_TIMEOUT(m_dialogs.saveFileRequests.size() == 1 && create->isEnabled()
+                && child<QToolButton>("CancelCreate")->isHidden(),
+            60000);
+        poll.stop();
+        QVERIFY(reactivated);
+        QCOMPARE(QFile::exists(page), !cancel);
+        QTRY_VERIFY(create->hasFocus());
+    }
+
+    // Ctrl+Return creates from anywhere in the window, also when a narrow window hides Create behind the tool
+    // bar's extension button, which Tab reaches.
+    void createByItsShortcutInANarrowWindow()
+    {
+        QCOMPARE(photos(1, QStringLiteral("narrow")).size(), 1);
+        m_form->resize(300, m_form->height());
+        auto* more = child<QToolButton>("qt_toolbar_ext_button");
+        QTRY_VERIFY(more->isVisible());
+        QVERIFY(more->focusPolicy() & Qt::TabFocus);
+        const QString page = m_dir.filePath(QStringLiteral("narrow.html"));
+        m_dialogs.saveFileAnswers = { page };
+        QVERIFY(focusOn(child<QWidget>("ListView1")));
+        QProcess keys;
+        keys.start(QStringLiteral("xdotool"), { "key", "ctrl+Return" });
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(page), 20000);
+        QTRY_COMPARE(keys.state(), QProcess::NotRunning);
+    }
+
+    // Enter presses a reorder button as Space does.
+    void enterPressesTheReorderButtons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QList<int>>("order"); // of the photos after the middle one was moved
+        QTest::newRow("Up") << "Button1" << QList<int> { 1, 0, 2 };
+        QTest::newRow("Down") << "Button2" << QList<int> { 0, 2, 1 };
+        QTest::newRow("Top") << "Button3" << QList<int> { 1, 0, 2 };
+        QTest::newRow("Bottom") << "Button4" << QList<int> { 0, 2, 1 };
+    }
+
+    void enterPressesTheReorderButtons()
+    {
+        QFETCH(QString, button);
+        QFETCH(QList<int>, order);
+        const QStringList names = photos(3, QStringLiteral("reorder %1").arg(button));
+        QCOMPARE(names.size(), 3);
+        auto* list = child<QAbstractItemView>("ListView1");
+        list->selectionModel()->select(
+            m_form->rows().index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QVERIFY(focusOn(child<QToolButton>(qPrintable(button))));
+        QProcess keys;
+        keys.start(QStringLiteral("xdotool"), { "key", "Return" });
+        const QStringList expected = { names[order[0]], names[order[1]], names[order[2]] };
+        QTRY_COMPARE(m_form->rows().paths(), expected);
+        QTRY_COMPARE(keys.state(), QProcess::NotRunning);
     }
 
     void thumbnailsCancelledWithThePointer()
