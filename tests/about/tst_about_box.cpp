@@ -134,6 +134,40 @@ private slots:
         QTRY_VERIFY(!m_box);
     }
 
+    // From the keyboard: Enter on Info opens its menu and leaves the window open; Tab then reaches the link,
+    // which opens on Enter or Space.
+    void theKeyboardReachesTheMenuAndTheLink()
+    {
+        open();
+        m_box->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_box));
+        auto* info = part<QPushButton>("BitBtn2");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), info);
+        bool opened = false;
+        auto* menu = part<QMenu>("PopupMenu1");
+        connect(menu, &QMenu::aboutToShow, this, [&] {
+            opened = true;
+            QTimer::singleShot(0, menu, [menu] { QTest::keyClick(menu, Qt::Key_Escape); });
+        });
+        QTest::keyClick(info, Qt::Key_Return);
+        QVERIFY(opened);
+        QVERIFY(m_box);
+        // The offscreen platform gives the window back its activation only when asked.
+        m_box->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_box));
+        QTRY_COMPARE(QApplication::focusWidget(), info);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), part<QLabel>("Label5"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(m_shell.calls,
+            (QList<QPair<QString, QString>> {
+                { "openUrl", "http://www.zelmora.example/" }, { "openUrl", "http://www.zelmora.example/" } }));
+        QVERIFY(m_box);
+    }
+
     void linksOpenTheMakersPages()
     {
         open();

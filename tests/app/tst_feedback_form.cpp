@@ -368,6 +368,38 @@ private slots:
         }
     }
 
+    // The two choices are one Tab stop (the chosen one, else the first); the arrow keys move between them, Space
+    // and Enter choose as a click does.
+    void theChoicesFromTheKeyboard()
+    {
+        open(site());
+        auto* like = part<ChoicePanel>("Panel4");
+        auto* dislike = part<ChoicePanel>("Panel5");
+        const auto focus = [] { return QApplication::focusWidget(); };
+        QCOMPARE(focus(), part<QWidget>("Memo1"));
+        QTest::keyClick(focus(), Qt::Key_Backtab);
+        QCOMPARE(focus(), like);
+        QTest::keyClick(focus(), Qt::Key_Backtab);
+        QVERIFY(focus() != dislike);
+        QTest::keyClick(focus(), Qt::Key_Tab);
+        QCOMPARE(focus(), like);
+
+        QTest::keyClick(focus(), Qt::Key_Right);
+        QCOMPARE(focus(), dislike);
+        QTest::keyClick(focus(), Qt::Key_Space);
+        QVERIFY(dislike->isChosen() && !like->isChosen());
+        QTest::keyClick(focus(), Qt::Key_Tab);
+        QCOMPARE(focus(), part<QWidget>("Memo1"));
+        QTest::keyClick(focus(), Qt::Key_Backtab);
+        QCOMPARE(focus(), dislike);
+        QTest::keyClick(focus(), Qt::Key_Left);
+        QCOMPARE(focus(), like);
+        QTest::keyClick(focus(), Qt::Key_Return);
+        QVERIFY(like->isChosen() && !dislike->isChosen());
+        QTest::keyClick(focus(), Qt::Key_Enter);
+        QVERIFY(!like->isChosen() && !dislike->isChosen());
+    }
+
     void escapeClosesWithoutSending_data()
     {
         QTest::addColumn<QString>("where");

@@ -14,6 +14,7 @@
 #include <QCursor>
 #include <QProcess>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -242,6 +243,23 @@ private slots:
         const QStringList expected = { names[order[0]], names[order[1]], names[order[2]] };
         QTRY_COMPARE(m_form->rows().paths(), expected);
         QTRY_COMPARE(keys.state(), QProcess::NotRunning);
+    }
+
+    // Run a second time at QT_SCALE_FACTOR=2, where the design size is taller than the screen: the window, caption
+    // bar included, opens inside the screen's free area.
+    void theWindowFitsTheScreen()
+    {
+        const QRect available = m_form->screen()->availableGeometry();
+        QTRY_VERIFY(m_form->isVisible());
+        const QRect frame = m_form->frameGeometry();
+        QVERIFY2(available.contains(frame),
+            qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                           .arg(frame.x())
+                           .arg(frame.y())
+                           .arg(frame.width())
+                           .arg(frame.height())
+                           .arg(available.width())
+                           .arg(available.height())));
     }
 
     void thumbnailsCancelledWithThePointer()
