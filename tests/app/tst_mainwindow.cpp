@@ -249,7 +249,9 @@ private slots:
         QFETCH(bool, tooltip);
         auto* button = child<QToolButton>(name.toLatin1().constData());
         QCOMPARE(button->text(), caption);
-        QCOMPARE(button->toolTip(), tooltip ? hint : QString());
+        // Create's tip also names its shortcut.
+        const QString tip = name == u"ToolButton4" ? hint + QStringLiteral(" (Ctrl+Return)") : hint;
+        QCOMPARE(button->toolTip(), tooltip ? tip : QString());
         QCOMPARE(button->defaultAction()->statusTip(), hint);
         QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
         QCOMPARE(button->iconSize(), QSize(64, 64));
