@@ -493,12 +493,7 @@ private slots:
     {
         const QString cache = m_dir->filePath("cache");
         QVERIFY(test::fillLightboxCache(cache + "/ZELMORA/Mirevo/cdn"));
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
-        qputenv("https_proxy", "http://127.0.0.1:1");
-        const auto restore = qScopeGuard([] {
-            qunsetenv("XDG_CACHE_HOME");
-            qunsetenv("https_proxy");
-        });
+        const auto restore = test::cacheAndProxy(cache);
         addRows({ test::writeFileIn(*m_dir, "a.png", test::qtImage({ 4, 3 }, "png")) });
         child<QToolButton>("ToolButton3")->click();
         auto* box = child<QCheckBox>("LocalScripts");
@@ -542,12 +537,8 @@ private slots:
         QCOMPARE(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         QCOMPARE(::listen(listener, 4), 0);
         QCOMPARE(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir->filePath("empty cache")));
-        qputenv("https_proxy", QStringLiteral("http://127.0.0.1:%1").arg(ntohs(address.sin_port)).toLatin1());
-        const auto restore = qScopeGuard([] {
-            qunsetenv("XDG_CACHE_HOME");
-            qunsetenv("https_proxy");
-        });
+        const auto restore = test::cacheAndProxy(m_dir->filePath("empty cache"),
+            QStringLiteral("http://127.0.0.1:%1").arg(ntohs(address.sin_port)).toLatin1());
         addRows({ test::writeFileIn(*m_dir, "a.png", test::qtImage({ 4, 3 }, "png")) });
         child<QToolButton>("ToolButton3")->click();
         auto* box = child<QCheckBox>("LocalScripts");

@@ -48,18 +48,6 @@ Run run(const QStringList& arguments, const QString& workingDirectory = {}, std:
         QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError()) };
 }
 
-// The programs started until the guard goes find their cache in `cache`, and the network only through a proxy
-// that is down.
-auto offline(const QString& cache)
-{
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
-    qputenv("https_proxy", "http://127.0.0.1:1");
-    return qScopeGuard([] {
-        qunsetenv("XDG_CACHE_HOME");
-        qunsetenv("https_proxy");
-    });
-}
-
 // A run under a limit of address space, with its peak memory: a run that tries more fails instead of
 // taking the machine.
 struct LimitedRun {
@@ -631,7 +619,7 @@ private slots:
         QVERIFY(test::fillLightboxCache(cache + QStringLiteral("/ZELMORA/Mirevo/cdn")));
         const QString photo = test::writeFileIn(dir, QStringLiteral("photo.png"), test::qtImage({ 8, 6 }, "png"));
         const QString page = dir.filePath(QStringLiteral("été #1.html"));
-        const auto restore = offline(cache);
+        const auto restore = test::cacheAndProxy(cache);
 
         Run r = run({ "-o", page, "--local-scripts", photo });
         QCOMPARE(r.err, QString());
@@ -657,7 +645,7 @@ private slots:
         const QString cache = dir.filePath(QStringLiteral("cache"));
         const QString photo = test::writeFileIn(dir, QStringLiteral("photo.png"), test::qtImage({ 8, 6 }, "png"));
         const QString page = test::writeFileIn(dir, QStringLiteral("g.html"), "old page");
-        const auto restore = offline(cache);
+        const auto restore = test::cacheAndProxy(cache);
         const Run r = run({ "-o", page, "--local-scripts", photo });
         QCOMPARE(r.status, 1);
         const QString start = QStringLiteral("mirevo-page: Cannot fetch the lightbox's files from %1: https://%1/ajax/"
