@@ -229,6 +229,10 @@ void TAboutBox::FormCreate()
     Credits1->setText(tr("Acknowledgements..."));
     Howtouninstall1->setText(tr("How to uninstall..."));
     LicensePrivacyPolicy1->setText(tr("License..."));
+    setAccessibleDescription(tr("Green characters rain behind the panel."));
+    Image1->setAccessibleName(tr("Program icon"));
+    Image2->setAccessibleName(tr("%1 logo").arg(versioninfo::AppProduct()));
+    ImageEgg->setAccessibleName(tr("A kitten"));
     HighDPIImageYukle();
     PanelEgg->move((width() - PanelEgg->width()) / 2, (height() - PanelEgg->height()) / 2);
     BitBtn1->setFocus();

@@ -3,6 +3,7 @@
 #include "error_report.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
+#include "widgets/focus_mark.h"
 
 namespace mirevo::app {
 
@@ -15,6 +16,7 @@ Application::Application(
     // The display name is left unset: Qt would append it to every window title.
     setApplicationName(QString::fromLatin1(ApplicationTitle));
     setDesktopFileName(QStringLiteral("example.zelmora.Mirevo"));
+    widgets::markFocusedButtons();
 }
 
 Application::~Application() = default;

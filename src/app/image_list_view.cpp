@@ -1,6 +1,7 @@
 #include "image_list_view.h"
 
 #include "imagelist/image_rows_model.h"
+#include "widgets/focus_mark.h"
 
 #include <QCoreApplication>
 #include <QDrag>
@@ -114,6 +115,11 @@ void ImageListView::setDropRow(std::optional<int> row)
 void ImageListView::paintEvent(QPaintEvent* event)
 {
     QTableView::paintEvent(event);
+    // Without a current row nothing else shows that the list has the focus.
+    if (hasFocus() && !currentIndex().isValid()) {
+        QPainter painter(viewport());
+        widgets::drawFocusMark(painter, viewport()->rect().adjusted(1, 1, -1, -1), palette().color(QPalette::Base));
+    }
     if (!m_dropRow || !model())
         return;
     const int rows = model()->rowCount();
@@ -125,6 +131,18 @@ void ImageListView::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     painter.setPen(QPen(palette().color(QPalette::Text), 2));
     painter.drawLine(0, y, viewport()->width(), y);
+}
+
+void ImageListView::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    viewport()->update(); // the whole-list focus mark
+}
+
+void ImageListView::focusOutEvent(QFocusEvent* event)
+{
+    QTableView::focusOutEvent(event);
+    viewport()->update();
 }
 
 void ImageListView::dropEvent(QDropEvent* event)

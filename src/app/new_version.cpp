@@ -149,6 +149,10 @@ void TNewVer::FormCreate(const QString& announcedVersion)
     }
     Label1->setText(tr("UPDATE AVAILABLE"));
     Label2->setText(tr("Click to download") + u' ' + versioninfo::AppProduct() + u' ' + announcedVersion);
+    // What a screen reader says for the link and for the picture-only close button.
+    Label2->setAccessibleName(tr("Download %1 %2").arg(versioninfo::AppProduct(), announcedVersion));
+    Label2->setAccessibleDescription(m_address.toString());
+    Button1->setAccessibleName(tr("Close"));
 }
 
 void TNewVer::animate(bool opening)

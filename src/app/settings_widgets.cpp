@@ -1,5 +1,7 @@
 #include "settings_widgets.h"
 
+#include "widgets/focus_mark.h"
+
 #include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -57,17 +59,12 @@ void ColorSwatch::setColor(const QColor& color)
 
 void ColorSwatch::paintEvent(QPaintEvent*)
 {
+    // Filled areas, not lines: at a fractional scale a line on the last pixel row may fall outside the widget.
     QPainter painter(this);
-    painter.setPen(palette().color(QPalette::WindowText));
-    painter.setBrush(m_color);
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    if (hasFocus()) {
-        // The focus shows as a dotted frame inside the border, dark on a light fill and light on a dark one.
-        painter.setPen(QPen(m_color.lightness() > 127 ? Qt::black : Qt::white, 1, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(rect().adjusted(2, 2, -3, -3));
-        painter.drawRect(rect().adjusted(3, 3, -4, -4));
-    }
+    painter.fillRect(rect(), palette().color(QPalette::WindowText));
+    painter.fillRect(rect().adjusted(1, 1, -1, -1), m_color);
+    if (hasFocus())
+        widgets::drawFocusMark(painter, rect().adjusted(2, 2, -2, -2), m_color);
 }
 
 void ColorSwatch::mousePressEvent(QMouseEvent*)

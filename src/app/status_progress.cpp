@@ -34,6 +34,9 @@ StatusProgress::StatusProgress(QStatusBar* bar)
     bar->addWidget(m_bar);
     m_cancel->setObjectName(QStringLiteral("CancelCreate"));
     m_cancel->setText(tr("Cancel"));
+    // As roomy as a dialog's button, not just around its text.
+    const QFontMetrics metrics = m_cancel->fontMetrics();
+    m_cancel->setMinimumWidth(metrics.horizontalAdvance(m_cancel->text()) + 4 * metrics.averageCharWidth());
     m_cancel->setShortcut(QKeySequence(Qt::Key_Escape));
     m_cancel->hide();
     connect(m_cancel, &QToolButton::clicked, this, &StatusProgress::cancelled);

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Walks the program's accessibility tree from outside, as a screen reader does, in each of its windows:
-every object that shows and takes the focus has a name and a role.
+every object that shows and takes the focus has a name and a role, and Tab goes round every window and Shift+Tab
+back, through named stops only.
 
     accessibility_walk.py PROGRAM
 
-Runs on an X server and a D-Bus session of its own (on_xvfb, dbus-run-session); windows are opened with the
-X server's pointer, on the buttons as the tree places them."""
+Runs on an X server with a window manager and a D-Bus session of its own (on_xvfb, with_window_manager,
+dbus-run-session); the windows are opened and walked with the X server's keyboard."""
 
 import os
 import subprocess
@@ -54,8 +55,57 @@ def walk(window, problems):
             continue
         checked += 1
         if not node.name.strip() or node.getRole() in BAD_ROLES:
-            problems.append(f'{window.name}: {node.getRoleName()} "{node.name}"')
+            problems.append(f'{window.name}: unnamed or without a role: {node.getRoleName()} "{node.name}"')
     return checked
+
+
+def focused(window):
+    return next((n for n in nodes(window) if n.getState().contains(pyatspi.STATE_FOCUSED)), None)
+
+
+def stop_of(node):
+    return (node.getRoleName(), node.name, node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)[:2])
+
+
+def tab_walk(window, problems):
+    """Tab from the focused control round the window until it comes back, then Shift+Tab the same way back:
+    every stop named, the way back the way there reversed. Returns the number of stops."""
+    def press(key, after):
+        subprocess.run(['xdotool', 'key', key], check=True)
+        return wait_for(f'focus to move on {key} in {window.name}', lambda: (
+            lambda node: node if node is not None and stop_of(node) != after else None)(focused(window)), 10)
+
+    start = stop_of(wait_for(f'a focused control in {window.name}', lambda: focused(window)))
+    there = [start]
+    while len(there) < 80:
+        stop = stop_of(press('Tab', there[-1]))
+        if stop == start:
+            break
+        there.append(stop)
+    else:
+        problems.append(f'{window.name}: Tab never comes back to where it started')
+        return len(there)
+    back = [start]
+    for _ in range(len(there) - 1):
+        back.append(stop_of(press('shift+Tab', back[-1])))
+    if back[1:] != list(reversed(there[1:])):
+        problems.append(f'{window.name}: Shift+Tab goes {back} against Tab {there}')
+    for role, name, _ in there:
+        if not name.strip():
+            problems.append(f'{window.name}: the Tab stop {role} has no name')
+    return len(there)
+
+
+def tab_to(window, name):
+    """Tabs on until the control called `name` has the focus."""
+    for _ in range(80):
+        node = wait_for(f'a focused control in {window.name}', lambda: focused(window))
+        if node.name == name:
+            return node
+        subprocess.run(['xdotool', 'key', 'Tab'], check=True)
+        wait_for(f'focus to leave {node.name}', lambda: (
+            lambda now: now is not None and stop_of(now) != stop_of(node))(focused(window)), 10)
+    sys.exit(f'accessibility_walk: Tab never reaches {name} in {window.name}')
 
 
 def find(window, role, name):
@@ -63,11 +113,6 @@ def find(window, role, name):
         if node.getRole() == role and node.name == name and node.getState().contains(pyatspi.STATE_SHOWING):
             return node
     return None
-
-
-def click(node):
-    x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    subprocess.run(['xdotool', 'mousemove', str(x + w // 2), str(y + h // 2), 'click', '1'], check=True)
 
 
 def windows(app):
@@ -87,28 +132,35 @@ def main():
         app = wait_for('application on the accessibility bus', lambda: application(process.pid))
         main_window = wait_for('main window', lambda: next(iter(windows(app)), None))
         checked = walk(main_window, problems)
+        stops = tab_walk(main_window, problems)
 
-        # The settings panel, shown by its button.
-        click(wait_for('Settings button', lambda: find(main_window, pyatspi.ROLE_PUSH_BUTTON, 'Settings')))
-        wait_for('settings panel', lambda: find(main_window, pyatspi.ROLE_TEXT, 'Header Text:')
-                 or find(main_window, pyatspi.ROLE_CHECK_BOX, 'Make thumbnails'))
+        # From here on with the keyboard only. The settings panel, shown by its button.
+        tab_to(main_window, 'Settings')
+        subprocess.run(['xdotool', 'key', 'space'], check=True)
+        wait_for('settings panel', lambda: find(main_window, pyatspi.ROLE_CHECK_BOX, 'Make thumbnails'))
         checked += walk(main_window, problems)
+        stops += tab_walk(main_window, problems)
 
-        # The other windows, each opened from its button and closed with Escape.
+        # The other windows, each opened from its button and closed with Escape; the focus goes back to the button.
         for opener in ('About', 'Feedback'):
-            click(find(main_window, pyatspi.ROLE_PUSH_BUTTON, opener))
+            tab_to(main_window, opener)
+            subprocess.run(['xdotool', 'key', 'space'], check=True)
             dialog = wait_for(f'{opener} window', lambda: next((w for w in windows(app) if w != main_window), None))
-            wait_for(f'{opener} window to take the focus', lambda: any(
-                n.getState().contains(pyatspi.STATE_FOCUSED) for n in nodes(dialog)))
+            wait_for(f'{opener} window to take the focus', lambda: focused(dialog))
             checked += walk(dialog, problems)
+            stops += tab_walk(dialog, problems)
             subprocess.run(['xdotool', 'key', 'Escape'], check=True)
             wait_for(f'{opener} window to close', lambda: len(windows(app)) == 1)
+            back = wait_for('the focus back in the main window', lambda: focused(main_window))
+            if back.name != opener:
+                problems.append(f'after the {opener} window the focus is on {back.getRoleName()} "{back.name}"')
     finally:
         process.terminate()
         process.wait(10)
     for problem in problems:
-        print(f'unnamed or without a role: {problem}')
-    print(f'accessibility_walk: {checked} focusable objects checked, {len(problems)} without a name or role')
+        print(problem)
+    print(f'accessibility_walk: {checked} focusable objects checked, {stops} Tab stops walked, '
+          f'{len(problems)} problems')
     return 1 if problems else 0
 
 
