@@ -16,7 +16,7 @@ Application::Application(
     // The display name is left unset: Qt would append it to every window title.
     setApplicationName(QString::fromLatin1(ApplicationTitle));
     setDesktopFileName(QStringLiteral("example.zelmora.Mirevo"));
-    widgets::markFocusedButtons();
+    widgets::useVisibleFocusMarks();
 }
 
 Application::~Application() = default;

@@ -56,9 +56,9 @@ void FocusMarkStyle::drawComplexControl(
         *painter, option->rect.adjusted(inset, inset, -inset, -inset), option->palette.color(QPalette::Button), roomy);
 }
 
-void markFocusedButtons()
+void useVisibleFocusMarks()
 {
-    // The classic styles draw a dotted frame already; a second one would only clutter the button.
+    // The classic styles draw a dotted frame already; a second one would only clutter the control.
     if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0)
         QApplication::setStyle(new FocusMarkStyle(QApplication::style()->name()));
 }

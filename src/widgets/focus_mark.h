@@ -26,7 +26,7 @@ public:
         const QWidget* widget) const override;
 };
 
-// Puts the focus mark on the application's push buttons where its style draws none of its own.
-void markFocusedButtons();
+// Gives the application's controls the mark above where its style draws none or only a faint one.
+void useVisibleFocusMarks();
 
 } // namespace mirevo::widgets
