@@ -6,7 +6,7 @@ namespace mirevo::platform {
 
 QString userCacheFolder()
 {
-    // A relative value is to be ignored, as the base directory specification says.
+    // A relative value is ignored, as the freedesktop.org rules for these variables ask.
     const QString configured = qEnvironmentVariable("XDG_CACHE_HOME");
     if (!configured.isEmpty() && QDir::isAbsolutePath(configured))
         return configured;

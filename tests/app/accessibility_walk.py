@@ -67,18 +67,20 @@ def stop_of(node):
     return (node.getRoleName(), node.name, node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)[:2])
 
 
+def press(window, key, after):
+    """Presses `key` and waits for the focus of `window` to leave the stop `after`; returns where it went."""
+    subprocess.run(['xdotool', 'key', key], check=True)
+    return wait_for(f'focus to move on {key} in {window.name}', lambda: (
+        lambda node: node if node is not None and stop_of(node) != after else None)(focused(window)), 10)
+
+
 def tab_walk(window, problems):
     """Tab from the focused control round the window until it comes back, then Shift+Tab the same way back:
     every stop named, the way back the way there reversed. Returns the number of stops."""
-    def press(key, after):
-        subprocess.run(['xdotool', 'key', key], check=True)
-        return wait_for(f'focus to move on {key} in {window.name}', lambda: (
-            lambda node: node if node is not None and stop_of(node) != after else None)(focused(window)), 10)
-
     start = stop_of(wait_for(f'a focused control in {window.name}', lambda: focused(window)))
     there = [start]
     while len(there) < 80:
-        stop = stop_of(press('Tab', there[-1]))
+        stop = stop_of(press(window, 'Tab', there[-1]))
         if stop == start:
             break
         there.append(stop)
@@ -87,7 +89,7 @@ def tab_walk(window, problems):
         return len(there)
     back = [start]
     for _ in range(len(there) - 1):
-        back.append(stop_of(press('shift+Tab', back[-1])))
+        back.append(stop_of(press(window, 'shift+Tab', back[-1])))
     if back[1:] != list(reversed(there[1:])):
         problems.append(f'{window.name}: Shift+Tab goes {back} against Tab {there}')
     for role, name, _ in there:
@@ -98,13 +100,11 @@ def tab_walk(window, problems):
 
 def tab_to(window, name):
     """Tabs on until the control called `name` has the focus."""
+    node = wait_for(f'a focused control in {window.name}', lambda: focused(window))
     for _ in range(80):
-        node = wait_for(f'a focused control in {window.name}', lambda: focused(window))
         if node.name == name:
             return node
-        subprocess.run(['xdotool', 'key', 'Tab'], check=True)
-        wait_for(f'focus to leave {node.name}', lambda: (
-            lambda now: now is not None and stop_of(now) != stop_of(node))(focused(window)), 10)
+        node = press(window, 'Tab', stop_of(node))
     sys.exit(f'accessibility_walk: Tab never reaches {name} in {window.name}')
 
 

@@ -103,11 +103,10 @@ private slots:
         QTRY_VERIFY(widget->hasFocus());
         const QImage after = widget->grab().toImage();
         const int perimeter = 2 * (widget->width() + widget->height());
+        const int changed = contrastingChanges(before, after);
         // A dotted line along a quarter of the outline at least: a check box marks only its label.
-        QVERIFY2(contrastingChanges(before, after) >= perimeter / 4,
-            qPrintable(QStringLiteral("%1 of %2 pixels changed plainly")
-                           .arg(contrastingChanges(before, after))
-                           .arg(perimeter)));
+        QVERIFY2(changed >= perimeter / 4,
+            qPrintable(QStringLiteral("%1 of %2 pixels changed plainly").arg(changed).arg(perimeter)));
         if (shown != m_form.get())
             shown->close();
     }
