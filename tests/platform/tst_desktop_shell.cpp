@@ -6,9 +6,9 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDesktopServices>
-#include <QElapsedTimer>
 #include <QMutex>
 #include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 #include <atomic>
@@ -23,8 +23,9 @@ class FakeFileManager : public QObject, protected QDBusContext {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
 
 public:
-    bool refuse = false;
-    bool silent = false; // takes the call and never answers
+    std::atomic<bool> refuse = false;
+    std::atomic<int> answerAfterMs = 0; // a file manager still starting: it shows the items, but late
+    std::atomic<bool> answered = false;
 
     QStringList shown()
     {
@@ -35,19 +36,32 @@ public:
 public slots:
     Q_SCRIPTABLE void ShowItems(const QStringList& uris, const QString&)
     {
-        if (silent) {
-            setDelayedReply(true);
-            return;
-        }
         if (refuse) {
             sendErrorReply(QDBusError::Failed, QStringLiteral("cannot show that"));
+            answered = true;
             return;
         }
+        if (answerAfterMs > 0) {
+            setDelayedReply(true);
+            QTimer::singleShot(answerAfterMs.load(), this,
+                [this, uris, bus = connection(), reply = message().createReply()]() mutable {
+                    show(uris);
+                    bus.send(reply);
+                    answered = true;
+                });
+            return;
+        }
+        show(uris);
+        answered = true;
+    }
+
+private:
+    void show(const QStringList& uris)
+    {
         QMutexLocker lock(&m_mutex);
         m_shown += uris;
     }
 
-private:
     QMutex m_mutex;
     QStringList m_shown;
 };
@@ -57,6 +71,13 @@ class FileManagerProcess : public QThread {
 public:
     FakeFileManager manager;
     std::atomic<bool> registered { false };
+
+    // A test that fails half-way still ends the file manager's thread.
+    ~FileManagerProcess() override
+    {
+        quit();
+        wait();
+    }
 
 protected:
     void run() override
@@ -89,6 +110,15 @@ class TestDesktopShell : public QObject {
 
     OpenedUrls m_opened;
     const QString m_path = QStringLiteral("/tmp/some folder/a #1 é.png");
+    const QUrl m_marker = QUrl::fromLocalFile(QStringLiteral("/tmp/marker folder"));
+
+    // Asks the file manager once more, to be refused: the answers of one file manager come back in the order it
+    // gave them, so once the folder of this call has opened, every earlier answer has done what it does.
+    void askToBeRefused(FileManagerProcess& fileManager)
+    {
+        fileManager.manager.refuse = true;
+        platform::DesktopShell().showInFileManager(m_marker.toLocalFile() + QStringLiteral("/m.png"));
+    }
 
 private slots:
     void initTestCase()
@@ -107,12 +137,10 @@ private slots:
         QTRY_VERIFY(fileManager.registered);
         platform::DesktopShell().showInFileManager(m_path);
         QTRY_COMPARE(fileManager.manager.shown().size(), 1);
-        const QStringList shown = fileManager.manager.shown();
-        QTest::qWait(100); // the answer has come back, and nothing else follows it
-        fileManager.quit();
-        fileManager.wait();
-        QCOMPARE(QUrl(shown[0]).toLocalFile(), m_path);
-        QVERIFY(m_opened.urls.isEmpty());
+        QCOMPARE(QUrl(fileManager.manager.shown()[0]).toLocalFile(), m_path);
+        askToBeRefused(fileManager);
+        QTRY_VERIFY(m_opened.urls.contains(m_marker));
+        QCOMPARE(m_opened.urls, QList<QUrl> { m_marker });
     }
 
     void aRefusingFileManagerLeavesTheFolder()
@@ -124,28 +152,24 @@ private slots:
         QTRY_VERIFY(fileManager.registered);
         platform::DesktopShell().showInFileManager(m_path);
         QTRY_COMPARE(m_opened.urls, QList<QUrl> { QUrl::fromLocalFile(QStringLiteral("/tmp/some folder")) });
-        fileManager.quit();
-        fileManager.wait();
     }
 
-    void aFileManagerThatDoesNotAnswerHoldsNothing()
+    // A file manager that is started on demand answers late, and then shows the item: a folder opened beside
+    // it would be a second window.
+    void aSlowFileManagerIsLeftToShowTheItem()
     {
         FileManagerProcess fileManager;
-        fileManager.manager.silent = true;
+        fileManager.manager.answerAfterMs = 3000;
         fileManager.manager.moveToThread(&fileManager);
         fileManager.start();
         QTRY_VERIFY(fileManager.registered);
-        QElapsedTimer timer;
-        timer.start();
         platform::DesktopShell().showInFileManager(m_path);
-        platform::DesktopShell().showInFileManager(m_path);
-        QVERIFY2(timer.elapsed() < 200, qPrintable(QString::number(timer.elapsed())));
-        // After a short wait, the folder instead, once for each call.
-        QTRY_COMPARE_WITH_TIMEOUT(m_opened.urls.size(), 2, 5000);
-        QVERIFY(timer.elapsed() >= 1900);
-        QCOMPARE(m_opened.urls[0], QUrl::fromLocalFile(QStringLiteral("/tmp/some folder")));
-        fileManager.quit();
-        fileManager.wait();
+        QVERIFY(!fileManager.manager.answered); // the call came back without its answer
+        QTRY_VERIFY_WITH_TIMEOUT(fileManager.manager.answered, 10000);
+        QCOMPARE(fileManager.manager.shown().size(), 1);
+        askToBeRefused(fileManager);
+        QTRY_VERIFY(m_opened.urls.contains(m_marker));
+        QCOMPARE(m_opened.urls, QList<QUrl> { m_marker });
     }
 
     void withoutAFileManagerTheFolderOpens()
