@@ -222,8 +222,12 @@ void SettingsKey::write(const QString& name, const QString& value) const
     }
     // Read, change and replace under the lock, so that two copies writing at once both keep their values.
     const std::unique_ptr<QLockFile> lock = lockStore(m_path);
-    QList<QByteArray> lines = splitLines(readStore(m_path));
+    const QByteArray before = readStore(m_path);
+    QList<QByteArray> lines = splitLines(before);
     const QByteArray lineEnd = !lines.isEmpty() && lines.first().endsWith('\r') ? "\r" : "";
+    // A file whose last line has no line end keeps it so: whoever wrote it that way may read it that way.
+    const bool endsOpen = !before.isEmpty() && !before.endsWith('\n');
+    const QByteArray fileEnd = endsOpen ? "" : "\n";
     const QByteArray changed = (escaped(name, true) + u'=' + escaped(value, false)).toUtf8();
     qsizetype insertAt = -1; // after the last value of the key's first section
     bool inKey = false;
@@ -238,22 +242,32 @@ void SettingsKey::write(const QString& name, const QString& value) const
         } else if (inKey && line.kind == IniLine::Kind::Value) {
             if (sameName(line.name, name)) {
                 lines[i] = changed + (lines[i].endsWith('\r') ? "\r" : "");
-                writeWholeFile(m_path, lines.join('\n') + '\n');
+                writeWholeFile(m_path, lines.join('\n') + fileEnd);
                 return;
             }
             if (inFirstSection)
                 insertAt = i + 1;
         }
     }
-    if (insertAt >= 0) {
+    if (insertAt >= 0 && insertAt < lines.size()) {
         lines.insert(insertAt, changed + lineEnd);
     } else {
-        if (!lines.isEmpty())
-            lines.append(lineEnd);
-        lines.append('[' + m_group.toUtf8() + ']' + lineEnd);
-        lines.append(changed + lineEnd);
+        QList<QByteArray> added;
+        if (insertAt < 0) {
+            if (!lines.isEmpty())
+                added.append(QByteArray());
+            added.append('[' + m_group.toUtf8() + ']');
+        }
+        added.append(changed);
+        // Lines after an open last line close it with the file's line end; the new last line is left open.
+        if (endsOpen)
+            lines.last() += lineEnd;
+        for (const QByteArray& line : added)
+            lines.append(line + lineEnd);
+        if (endsOpen)
+            lines.last().chop(lineEnd.size());
     }
-    writeWholeFile(m_path, lines.join('\n') + '\n');
+    writeWholeFile(m_path, lines.join('\n') + fileEnd);
 }
 
 } // namespace mirevo::platform

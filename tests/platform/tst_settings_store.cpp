@@ -95,8 +95,24 @@ private slots:
             << "[Else]\nk=v\n" + section + "  \nShowUpdate=0\nOther=x\n";
         QTest::newRow("line ends of the file") << "; crlf\r\n" + section + "\r\nShowUpdate=1\r\n"
                                                << "; crlf\r\n" + section + "\r\nShowUpdate=0\r\nOther=x\r\n";
-        QTest::newRow("no section yet") << QByteArray("; only a comment")
+        QTest::newRow("no section yet") << QByteArray("; only a comment\n")
                                         << "; only a comment\n\n" + section + "\nShowUpdate=0\nOther=x\n";
+        QTest::newRow("no section yet, line ends of the file")
+            << QByteArray("; crlf\r\n") << "; crlf\r\n\r\n" + section + "\r\nShowUpdate=0\r\nOther=x\r\n";
+        // A last line without a line end: the new last line has none either, and the lines before it end as the
+        // file's lines do.
+        QTest::newRow("no section yet, no end on the last line")
+            << QByteArray("; only a comment") << "; only a comment\n\n" + section + "\nShowUpdate=0\nOther=x";
+        QTest::newRow("no section yet, no end on the last line of line ends of the file")
+            << QByteArray("; crlf\r\nk=v") << "; crlf\r\nk=v\r\n\r\n" + section + "\r\nShowUpdate=0\r\nOther=x";
+        QTest::newRow("no end on the last line, the value changed in it")
+            << section + "\nShowUpdate=1" << section + "\nShowUpdate=0\nOther=x";
+        QTest::newRow("no end on the last line of line ends of the file, the value changed in it")
+            << "; crlf\r\n" + section + "\r\nShowUpdate=1"
+            << "; crlf\r\n" + section + "\r\nShowUpdate=0\r\nOther=x";
+        QTest::newRow("no end on the last line of line ends of the file, in another section")
+            << section + "\r\nShowUpdate=1\r\n\r\n[Else]\r\nk=v"
+            << section + "\r\nShowUpdate=0\r\nOther=x\r\n\r\n[Else]\r\nk=v";
         QTest::newRow("bytes that are not UTF-8 elsewhere")
             << "[Else]\nk=\xff\xfe\n" + section + "\nShowUpdate=1\n"
             << "[Else]\nk=\xff\xfe\n" + section + "\nShowUpdate=0\nOther=x\n";
