@@ -1,6 +1,7 @@
 #include "folder_scan.h"
 
 #include "image_file.h"
+#include "made_folders.h"
 #include "platform/folder_listing.h"
 
 #include <QDir>
@@ -36,14 +37,19 @@ ScanOutcome ScanFolder(const QString& folder, QStringList& found, const ScanHook
     QElapsedTimer sinceReport;
     sinceReport.start();
 
-    auto enter = [&](const QString& path) {
+    auto enter = [&](const QString& path, const QString& name) {
         platform::FolderReader reader(path);
-        if (!reader.isOpen())
+        if (!reader.isOpen()) {
+            outcome.unreadableFolders.append({ path, reader.failure() });
             return;
+        }
         if (scanned.contains(reader.id()))
             return;
         scanned.insert(reader.id());
         auto entries = reader.entries(outcome.undecodableNames);
+        // Thumbnails of a page kept in this tree are not photos of it; the folder asked for is taken as it is.
+        if (!name.isEmpty() && isMadeThumbnailFolder(name, entries))
+            return;
         std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
             const int folded = a.name.compare(b.name, Qt::CaseInsensitive);
             return folded != 0 ? folded < 0 : a.name < b.name;
@@ -51,7 +57,7 @@ ScanOutcome ScanFolder(const QString& folder, QStringList& found, const ScanHook
         descent.push_back({ endsWithSeparator(path) ? path : path + QDir::separator(), std::move(entries), 0 });
     };
 
-    enter(folder);
+    enter(folder, QString());
     while (!descent.empty()) {
         Frame& top = descent.back();
         if (top.next == top.entries.size()) {
@@ -61,7 +67,7 @@ ScanOutcome ScanFolder(const QString& folder, QStringList& found, const ScanHook
         const platform::FolderEntry& entry = top.entries[top.next++];
         const QString path = top.prefix + entry.name;
         if (entry.kind == platform::EntryKind::Folder)
-            enter(path);
+            enter(path, entry.name);
         else if (entry.kind == platform::EntryKind::File && IsImageFile(entry.name))
             found.append(path);
         if (hooks.progress && sinceReport.elapsed() >= hooks.progressIntervalMs) {

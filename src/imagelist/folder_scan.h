@@ -13,14 +13,20 @@ struct ScanHooks {
     std::function<bool()> stop;
 };
 
+struct UnreadableFolder {
+    QString path;
+    QString reason; // the system's words
+};
+
 struct ScanOutcome {
     qsizetype undecodableNames = 0; // entries left out because no text can name them
+    QList<UnreadableFolder> unreadableFolders; // the folder asked for among them
 };
 
 // Appends the image files of the tree under `folder` to `found`: depth-first, each folder in case-insensitive
 // name order, a subfolder's images where the subfolder stands. Links are followed, but each folder is scanned
-// once, however many ways lead to it; folders that cannot be read add nothing, and neither do pipes, devices
-// and sockets.
+// once, however many ways lead to it; folders that cannot be read add nothing and are named in the outcome;
+// pipes, devices and sockets add nothing. The thumbnail folders of gallery pages kept in the tree are left out.
 ScanOutcome ScanFolder(const QString& folder, QStringList& found, const ScanHooks& hooks = {});
 
 // What the user is told, once at the end of a load, about names that were left out.

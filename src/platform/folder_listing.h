@@ -36,6 +36,8 @@ public:
     FolderReader& operator=(const FolderReader&) = delete;
 
     bool isOpen() const;
+    // The system's words for why the folder could not be opened; empty when it is open.
+    QString failure() const { return m_failure; }
     FolderId id() const { return m_id; }
     // Every entry (hidden and system ones too, "." and ".." left out) in the order the system gives.
     // Names that cannot be represented as text are left out and counted in `undecodableNames`.
@@ -43,6 +45,7 @@ public:
 
 private:
     FolderId m_id;
+    QString m_failure;
 #ifdef Q_OS_WIN
     QString m_folder;
 #else

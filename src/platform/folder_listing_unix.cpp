@@ -1,8 +1,10 @@
 #include "folder_listing.h"
 
+#include "errors.h"
 #include "long_path_unix.h"
 
 #include <QFile>
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,8 +25,12 @@ EntryKind kindOf(mode_t mode)
 FolderReader::FolderReader(const QString& folder)
     : m_fd(openAnyLength(QFile::encodeName(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
 {
+    if (m_fd < 0) {
+        m_failure = OSError::fromErrno(errno).systemMessage();
+        return;
+    }
     struct stat st { };
-    if (m_fd >= 0 && ::fstat(m_fd, &st) == 0)
+    if (::fstat(m_fd, &st) == 0)
         m_id = { quint64(st.st_dev), quint64(st.st_ino), {} };
 }
 

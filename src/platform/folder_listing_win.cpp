@@ -11,6 +11,9 @@ FolderReader::FolderReader(const QString& folder)
     const QFileInfo info(folder);
     if (info.isDir() && info.isReadable())
         m_id = { 0, 0, info.canonicalFilePath().toLower() };
+    else
+        m_failure = info.exists() ? QStringLiteral("Access is denied.")
+                                  : QStringLiteral("The system cannot find the path specified.");
 }
 
 FolderReader::~FolderReader() = default;

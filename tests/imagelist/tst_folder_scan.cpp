@@ -17,9 +17,6 @@ using namespace mirevo::imagelist;
 
 namespace {
 
-// Child mode: scan the folder named on the command line and print one path a line.
-constexpr char ChildFlag[] = "--scan-and-print";
-
 void touch(const QString& path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -200,54 +197,87 @@ private slots:
         QCOMPARE(scan(root), QStringList({ bottom, root + QStringLiteral("/top.png") }));
     }
 
-    void unreadableFolderAddsNothing()
+    void unreadableFoldersAddNothingAndAreNamed()
     {
-        // Permission bits do not stop root, so the scan then runs in a child process as an unprivileged user.
+        if (::geteuid() == 0) {
+            QByteArray output;
+            QVERIFY2(mirevo::test::runTestFunctionUnprivileged(QTest::currentTestFunction(), &output) == 0,
+                output.constData());
+            return;
+        }
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        QFile::setPermissions(dir.path(),
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
         const QString root = dir.filePath(QStringLiteral("tree"));
         touch(root + QStringLiteral("/a.png"));
         touch(root + QStringLiteral("/locked/hidden.png"));
         touch(root + QStringLiteral("/z/after.png"));
-        const QByteArray locked = QFile::encodeName(root + QStringLiteral("/locked"));
-        QVERIFY(::chmod(locked.constData(), 0) == 0);
-        const auto unlock = qScopeGuard([&] { ::chmod(locked.constData(), 0755); });
-        const QStringList expected = { root + QStringLiteral("/a.png"), root + QStringLiteral("/z/after.png") };
+        const QString locked = root + QStringLiteral("/locked");
+        QVERIFY(::chmod(QFile::encodeName(locked).constData(), 0) == 0);
+        const auto unlock = qScopeGuard([&] { ::chmod(QFile::encodeName(locked).constData(), 0755); });
 
         QStringList found;
-        if (::geteuid() != 0) {
-            found = scan(root);
-        } else {
-            const QString copy = dir.filePath(QStringLiteral("scanner"));
-            QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
-            QProcess child;
-            child.start(QStringLiteral("setpriv"),
-                { "--reuid=nobody", "--regid=nogroup", "--clear-groups", copy, ChildFlag, root });
-            QVERIFY(child.waitForFinished(60000));
-            QCOMPARE(child.exitCode(), 0);
-            found = QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-        }
-        QCOMPARE(found, expected);
+        ScanOutcome outcome = ScanFolder(root, found);
+        QCOMPARE(found, QStringList({ root + QStringLiteral("/a.png"), root + QStringLiteral("/z/after.png") }));
+        QCOMPARE(outcome.unreadableFolders.size(), 1);
+        QCOMPARE(outcome.unreadableFolders[0].path, locked);
+        QCOMPARE(outcome.unreadableFolders[0].reason, QStringLiteral("Permission denied"));
         // The locked folder is shown to be there, so that nothing else explains its absence.
-        QVERIFY(QFileInfo(root + QStringLiteral("/locked")).isDir());
+        QVERIFY(QFileInfo(locked).isDir());
+
+        // The folder asked for is named too when it cannot be read.
+        found.clear();
+        outcome = ScanFolder(locked, found);
+        QVERIFY(found.isEmpty());
+        QCOMPARE(outcome.unreadableFolders.size(), 1);
+        QCOMPARE(outcome.unreadableFolders[0].path, locked);
+    }
+
+    void thumbnailFoldersOfPagesAreLeftOut_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("leftOut");
+        const QString key = QStringLiteral("0123456789abcdef0123456789abcdef");
+        QTest::newRow("thumbnails of gallery.html")
+            << "gallery-thumbs" << QStringList { key + ".jpg", "fedcba9876543210fedcba9876543210.png" } << true;
+        QTest::newRow("thumbnails of a.htm, with the run's lock")
+            << "a.htm.thumbs" << QStringList { key + ".jpg", ".lock" } << true;
+        QTest::newRow("a run killed while writing")
+            << "g-thumbs" << QStringList { key + ".jpg", "." + key + ".png.k3j9x" } << true;
+        QTest::newRow("only the lock of a run that was killed") << "g-thumbs" << QStringList { ".lock" } << true;
+        QTest::newRow("a folder of the user's named so") << "holiday-thumbs" << QStringList { "beach.jpg" } << false;
+        QTest::newRow("a photo of the user's among thumbnails")
+            << "g-thumbs" << QStringList { key + ".jpg", "beach.jpg" } << false;
+        QTest::newRow("thumbnail names in a folder named otherwise")
+            << "thumbs" << QStringList { key + ".jpg" } << false;
+        QTest::newRow("upper-case digits are not ours")
+            << "g-thumbs" << QStringList { key.toUpper() + ".jpg" } << false;
+    }
+
+    void thumbnailFoldersOfPagesAreLeftOut()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QStringList, files);
+        QFETCH(bool, leftOut);
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("photos"));
+        touch(root + QStringLiteral("/0.jpg"));
+        touch(root + QStringLiteral("/~.jpg"));
+        QStringList expected = { root + QStringLiteral("/0.jpg") };
+        for (const QString& name : files) {
+            touch(root + u'/' + folder + u'/' + name);
+            if (!leftOut && !name.startsWith(u'.'))
+                expected << root + u'/' + folder + u'/' + name;
+        }
+        expected << root + QStringLiteral("/~.jpg");
+        std::sort(expected.begin() + 1, expected.end() - 1,
+            [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        QCOMPARE(scan(root), expected);
+        // Asked for by itself, the folder gives what it holds.
+        if (leftOut && !files.filter(QRegularExpression(QStringLiteral("^[0-9a-f]{32}"))).isEmpty())
+            QVERIFY(!scan(root + u'/' + folder).isEmpty());
     }
 };
 
-int main(int argc, char** argv)
-{
-    if (argc == 3 && qstrcmp(argv[1], ChildFlag) == 0) {
-        QCoreApplication app(argc, argv);
-        for (const QString& p : scan(QString::fromLocal8Bit(argv[2])))
-            std::printf("%s\n", qPrintable(p));
-        return 0;
-    }
-    QCoreApplication app(argc, argv);
-    TestFolderScan test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
-
+QTEST_GUILESS_MAIN(TestFolderScan)
 #include "tst_folder_scan.moc"

@@ -1,6 +1,8 @@
 #include "files.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -64,6 +66,34 @@ BoundSocket::~BoundSocket()
 {
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+int runTestFunctionUnprivileged(const char* function, QByteArray* output)
+{
+    QTemporaryDir home;
+    // The build tree may be closed to other users: the copy goes where they may read it.
+    if (!home.isValid() || ::chmod(QFile::encodeName(home.path()).constData(), 0777) != 0)
+        return -1;
+    const QString copy = home.filePath(QStringLiteral("test-program"));
+    if (!QFile::copy(QCoreApplication::applicationFilePath(), copy))
+        return -1;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setWorkingDirectory(home.path());
+    child.start(QStringLiteral("setpriv"),
+        { QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups"), copy,
+            QString::fromLatin1(function) });
+    if (!child.waitForFinished(120000))
+        return -1;
+    if (output)
+        *output = child.readAll();
+    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
 }
 
 SmallFileSystem::SmallFileSystem()

@@ -50,4 +50,9 @@ private:
     bool m_mounted = false;
 };
 
+// Permission bits do not stop root: a test of what an ordinary user cannot read runs its own function again in
+// a copy of the test program, as the user "nobody", with a home of its own. Gives the copy's exit code (0: the
+// function passed) and what it printed; -1 when it could not be run.
+int runTestFunctionUnprivileged(const char* function, QByteArray* output = nullptr);
+
 } // namespace mirevo::test
