@@ -183,6 +183,7 @@ bool ContainsTiff(const QStringList& imagePaths)
 void writeGalleryPage(const QString& pagePath, const QByteArray& bytes, bool waitForReader)
 {
     try {
+        platform::removeLeftoversOf(pagePath);
         platform::writeWholeFile(pagePath, bytes, waitForReader);
     } catch (const platform::OSError& error) {
         throw platform::Error(QStringLiteral("Cannot create file \"%1\". %2").arg(pagePath, error.systemMessage()));

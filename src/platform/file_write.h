@@ -18,4 +18,12 @@ void writeWholeFile(const QString& path, const QByteArray& bytes, bool waitForRe
 // `targetName`, as a write cut short by a killed process leaves it.
 bool isTemporaryFileFor(const QString& fileName, const QString& targetName);
 
+// Removes the temporary files that writes of `path` cut short left beside it (a process killed while writing);
+// a write that is still under way, in this process or another, keeps its own.
+void removeLeftoversOf(const QString& path);
+
+// From here on, an interrupt, hang-up or termination signal first removes the temporary files of the writes
+// under way, and then ends the process as the signal would have.
+void removeTemporariesOnSignals();
+
 } // namespace mirevo::platform

@@ -5,10 +5,15 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -100,7 +105,57 @@ QByteArray folderOf(const QByteArray& path)
     return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
 }
 
-// A new file beside `path`, named so that nobody else's is taken; -1 with errno when none can be made.
+// The temporary files of the writes under way, for a signal handler to remove: fixed buffers, since a handler
+// may neither allocate nor follow a pointer that another thread frees.
+struct PendingTemporary {
+    std::atomic<int> state { 0 }; // 0 free, 1 being filled or emptied, 2 names a file
+    char path[PATH_MAX] {};
+};
+PendingTemporary pendingTemporaries[32];
+
+// Names the temporary file for the signal handler while it exists; a write with no free slot goes without.
+class PendingGuard {
+public:
+    explicit PendingGuard(const QByteArray& path)
+    {
+        if (path.isEmpty() || path.size() >= PATH_MAX)
+            return;
+        for (PendingTemporary& slot : pendingTemporaries) {
+            int expected = 0;
+            if (slot.state.compare_exchange_strong(expected, 1)) {
+                std::memcpy(slot.path, path.constData(), size_t(path.size()) + 1);
+                slot.state.store(2);
+                m_slot = &slot;
+                return;
+            }
+        }
+    }
+    ~PendingGuard()
+    {
+        if (m_slot) {
+            m_slot->state.store(1);
+            m_slot->state.store(0);
+        }
+    }
+    PendingGuard(const PendingGuard&) = delete;
+    PendingGuard& operator=(const PendingGuard&) = delete;
+
+private:
+    PendingTemporary* m_slot = nullptr;
+};
+
+extern "C" void removePendingAndEnd(int signal)
+{
+    for (PendingTemporary& slot : pendingTemporaries) {
+        if (slot.state.load() == 2)
+            ::unlink(slot.path);
+    }
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+// A new file beside `path`, named so that nobody else's is taken, and locked while this process has it open, so
+// that a later look for leftovers tells it from a killed write's; -1 with errno when none can be made.
 int createSibling(const QByteArray& path, QByteArray& name)
 {
     const QByteArray folder = folderOf(path);
@@ -108,13 +163,53 @@ int createSibling(const QByteArray& path, QByteArray& name)
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = folder + "/." + base + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
+        if (fd >= 0) {
+            ::flock(fd, LOCK_EX | LOCK_NB); // where locks are not kept, a leftover is only older
+            return fd;
+        }
+        if (errno != EEXIST)
             return fd;
     }
     return -1;
 }
 
 } // namespace
+
+void removeLeftoversOf(const QString& pathText)
+{
+    QByteArray target = QFile::encodeName(pathText);
+    if (char* real = ::realpath(target.constData(), nullptr)) {
+        target = real; // the temporary files are made beside the file that a link points to
+        std::free(real);
+    }
+    const QByteArray folder = folderOf(target);
+    const QString targetName = QFile::decodeName(target.mid(target.lastIndexOf('/') + 1));
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isTemporaryFileFor(QFile::decodeName(entry->d_name), targetName))
+            continue;
+        const QByteArray path = folder + '/' + entry->d_name;
+        Descriptor file(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st { };
+        if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        // A write under way holds its lock until its file is renamed or removed.
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.constData());
+    }
+    ::closedir(dir);
+}
+
+void removeTemporariesOnSignals()
+{
+    struct sigaction action { };
+    action.sa_handler = removePendingAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : { SIGINT, SIGTERM, SIGHUP })
+        ::sigaction(signal, &action, nullptr);
+}
 
 bool isTemporaryFileFor(const QString& fileName, const QString& targetName)
 {
@@ -157,6 +252,7 @@ void writeWholeFile(const QString& pathText, const QByteArray& bytes, bool waitF
     }
     QByteArray temporary;
     Descriptor file(createSibling(target, temporary));
+    const PendingGuard pending(file.get() >= 0 ? temporary : QByteArray());
     if (file.get() < 0) {
         if (exists && (errno == EACCES || errno == EPERM))
             return writeInPlace(path, bytes, 0); // the user may write the page but not the folder

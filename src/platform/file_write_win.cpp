@@ -2,6 +2,8 @@
 
 #include "errors.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
 
@@ -37,6 +39,23 @@ bool isTemporaryFileFor(const QString& fileName, const QString& targetName)
         return false;
     return std::all_of(fileName.begin() + prefix.size(), fileName.end(),
         [](QChar c) { return c.unicode() < 128 && c.isLetterOrNumber(); });
+}
+
+void removeLeftoversOf(const QString& path)
+{
+    const QFileInfo target(path);
+    QDir folder = target.dir();
+    // A write under way keeps its file open without sharing its deletion, so only leftovers go.
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (isTemporaryFileFor(name, target.fileName()))
+            folder.remove(name);
+    }
+}
+
+void removeTemporariesOnSignals()
+{
+    // A console's Ctrl+C ends the process with its files open, which keeps them from being removed here; the
+    // next write of the same file clears them.
 }
 
 } // namespace mirevo::platform
