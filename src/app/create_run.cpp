@@ -1,5 +1,6 @@
 #include "create_run.h"
 
+#include "error_report.h"
 #include "gallery/gallery_run.h"
 #include "page/gallery_page.h"
 #include "platform/dialogs.h"
@@ -64,7 +65,7 @@ void CreateRun::run(
         = thumbnails || localScripts ? writeInBackground(job) : gallery::writeGallery(job);
     if (!outcome.written)
         return;
-    tellTooLarge(images, outcome);
+    tellThumbnailFailures(images, outcome);
     platform::askDesktop([&] { m_shell.openFile(pagePath); });
 }
 
@@ -113,20 +114,34 @@ gallery::GalleryOutcome CreateRun::writeInBackground(const gallery::GalleryJob& 
     return outcome;
 }
 
-void CreateRun::tellTooLarge(const QStringList& images, const gallery::GalleryOutcome& outcome)
+void CreateRun::tellThumbnailFailures(const QStringList& images, const gallery::GalleryOutcome& outcome)
 {
-    if (outcome.tooLarge.isEmpty())
-        return;
-    QStringList lines;
-    for (const thumbs::TooLarge& image : outcome.tooLarge)
-        lines
-            << QStringLiteral("%1 (%2 x %3)").arg(images[image.index]).arg(image.size.width()).arg(image.size.height());
-    constexpr qsizetype Shown = 20; // a box taller than the screen helps nobody
-    QString text = tr("These images are too large to make a thumbnail; the page shows them as they are:")
-        + QStringLiteral("\r\r") + lines.first(std::min(lines.size(), Shown)).join(u'\r');
-    if (lines.size() > Shown)
-        text += QStringLiteral("\r") + tr("and %n more", nullptr, int(lines.size() - Shown));
-    m_dialogs.showMessage(m_window, tr("WARNING"), text, platform::MessageIcon::Warning);
+    QStringList sections;
+    if (!outcome.tooLarge.isEmpty()) {
+        QStringList lines;
+        for (const thumbs::TooLarge& image : outcome.tooLarge)
+            lines << QStringLiteral("%1 (%2 x %3)")
+                         .arg(images[image.index])
+                         .arg(image.size.width())
+                         .arg(image.size.height());
+        sections << listInABox(
+            tr("These images are too large to make a thumbnail; the page shows them as they are:"), lines);
+    }
+    if (!outcome.damaged.isEmpty()) {
+        QStringList lines;
+        for (const thumbs::Damaged& image : outcome.damaged)
+            lines << images[image.index];
+        sections << listInABox(
+            tr("These images have damaged image data and no thumbnail; the page shows them as they are:"), lines);
+    }
+    if (!outcome.lockTakenFrom.isEmpty()) {
+        sections << tr("The thumbnail folder was locked by a run on the machine \"%1\" that is no longer "
+                       "waited for; its lock was taken over.")
+                        .arg(outcome.lockTakenFrom);
+    }
+    if (!sections.isEmpty())
+        m_dialogs.showMessage(
+            m_window, tr("WARNING"), sections.join(QStringLiteral("\r\r")), platform::MessageIcon::Warning);
 }
 
 } // namespace mirevo::app

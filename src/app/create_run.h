@@ -44,7 +44,8 @@ public:
 
 private:
     gallery::GalleryOutcome writeInBackground(const gallery::GalleryJob& job);
-    void tellTooLarge(const QStringList& images, const gallery::GalleryOutcome& outcome);
+    // The images that got no thumbnail, and a lock of another machine that was taken over: one box.
+    void tellThumbnailFailures(const QStringList& images, const gallery::GalleryOutcome& outcome);
 
     QWidget* m_window;
     QList<QWidget*> m_commands;

@@ -2,6 +2,8 @@
 
 #include "platform/dialogs.h"
 
+#include <QCoreApplication>
+#include <algorithm>
 #include <exception>
 
 namespace mirevo::app {
@@ -11,6 +13,15 @@ QString errorReportText(const QString& message)
     if (!message.isEmpty() && message.back().unicode() > u'.')
         return message + u'.';
     return message;
+}
+
+QString listInABox(const QString& heading, const QStringList& lines)
+{
+    constexpr qsizetype Shown = 20;
+    QString text = heading + QStringLiteral("\r\r") + lines.first(std::min(lines.size(), Shown)).join(u'\r');
+    if (lines.size() > Shown)
+        text += u'\r' + QCoreApplication::translate("mirevo::app", "and %n more", nullptr, int(lines.size() - Shown));
+    return text;
 }
 
 void showErrorReport(platform::Dialogs& dialogs, QWidget* parent, const QString& message)

@@ -146,6 +146,8 @@ void ImageLoading::loadFolder(const QString& klasor, Failures& failures)
     };
     scanHooks.stop = m_closing;
     const imagelist::ScanOutcome scan = imagelist::ScanFolder(klasor, m_foundFiles, scanHooks);
+    for (const imagelist::UnreadableFolder& folder : scan.unreadableFolders)
+        failures.unreadableFolders << folder.path + QStringLiteral(": ") + folder.reason;
     if (counted) // a count shown while scanning ends on the number found
         m_status.setText(tr("Loading Files... %1 found").arg(m_foundFiles.size()));
     m_status.setTotal(m_foundFiles.size());
@@ -197,15 +199,16 @@ void ImageLoading::addImages(const QStringList& paths, Failures& failures)
 
 void ImageLoading::reportSkipped(const Failures& failures)
 {
-    const QStringList& skipped = failures.skipped;
-    if (skipped.isEmpty() || m_closing())
+    if (m_closing())
         return;
-    constexpr qsizetype Shown = 20; // a box taller than the screen helps nobody
-    QString text = tr("These files could not be loaded:") + QStringLiteral("\r\r")
-        + skipped.first(std::min(skipped.size(), Shown)).join(u'\r');
-    if (skipped.size() > Shown)
-        text += QStringLiteral("\r") + tr("and %n more", nullptr, int(skipped.size() - Shown));
-    m_dialogs.showMessage(m_window, tr("ERROR"), text, platform::MessageIcon::Error);
+    QStringList sections;
+    if (!failures.skipped.isEmpty())
+        sections << listInABox(tr("These files could not be loaded:"), failures.skipped);
+    if (!failures.unreadableFolders.isEmpty())
+        sections << listInABox(tr("These folders could not be read:"), failures.unreadableFolders);
+    if (!sections.isEmpty())
+        m_dialogs.showMessage(
+            m_window, tr("ERROR"), sections.join(QStringLiteral("\r\r")), platform::MessageIcon::Error);
 }
 
 } // namespace mirevo::app

@@ -51,6 +51,7 @@ private:
     struct Failures {
         bool skipRest = false;
         QStringList skipped;
+        QStringList unreadableFolders; // "path: reason"
     };
     void inTurn(const std::function<void()>& add);
     void loadFolder(const QString& folder, Failures& failures);

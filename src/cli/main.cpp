@@ -3,7 +3,7 @@
 //   mirevo-page --output gallery.html [options] PATH...
 //   mirevo-page --list [--null] PATH...
 //
-// Exit codes: 0 done; 1 a path that cannot be reached, no image, or the page not written; 2 a usage error.
+// Exit codes: 0 done; 1 a path or a folder that cannot be reached, no image, or the page not written; 2 a usage error.
 
 #include "options.h"
 
@@ -14,6 +14,7 @@
 #include "page/gallery_page.h"
 #include "platform/absolute_path.h"
 #include "platform/file_access.h"
+#include "platform/file_write.h"
 #include "platform/open_detached.h"
 #include "platform/standard_error.h"
 #include "thumbs/thumbnails.h"
@@ -23,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -104,6 +106,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(dropLibraryChatter);
+    // Ctrl+C in the middle of writing the page leaves no hidden copy beside it.
+    platform::removeTemporariesOnSignals();
     try {
         versioninfo::establishIdentity(QCoreApplication::applicationFilePath());
     } catch (const std::exception& error) {
@@ -174,9 +178,15 @@ int main(int argc, char** argv)
             continue;
         }
         QStringList paths;
-        if (QFileInfo(path).isDir())
-            undecodableNames += imagelist::ScanFolder(path, paths).undecodableNames;
-        else
+        if (QFileInfo(path).isDir()) {
+            const imagelist::ScanOutcome scan = imagelist::ScanFolder(path, paths);
+            undecodableNames += scan.undecodableNames;
+            // A tree that cannot be read is as missing from the page as a path that cannot be reached.
+            for (const imagelist::UnreadableFolder& folder : scan.unreadableFolders) {
+                say(QStringLiteral("cannot open directory '%1': %2").arg(printable(folder.path), folder.reason));
+                status = 1;
+            }
+        } else
             paths << path;
         imagelist::addImages(rows, paths, hooks);
     }
@@ -234,12 +244,22 @@ int main(int argc, char** argv)
         progressShown = false;
         say(QStringLiteral("waiting for another run that writes '%1'").arg(printable(folder)));
     };
+    galleryHooks.tookOver = [&](const QString& lockFile, const QString& host) {
+        say(QStringLiteral("taking over '%1', left by a run on the machine '%2'")
+                .arg(printable(lockFile), printable(host)));
+    };
     try {
         const platform::StandardErrorSilencer silenced;
         const gallery::GalleryOutcome outcome = gallery::writeGallery(job, galleryHooks);
         if (!line.quiet) {
+            // In the order of the images, whatever kept each from its thumbnail.
+            QMap<qsizetype, QString> withoutThumbnail;
             for (const thumbs::TooLarge& image : outcome.tooLarge)
-                say(printable(thumbs::tooLargeMessage(images[image.index], image.size)));
+                withoutThumbnail[image.index] = thumbs::tooLargeMessage(images[image.index], image.size);
+            for (const thumbs::Damaged& image : outcome.damaged)
+                withoutThumbnail[image.index] = thumbs::damagedMessage(images[image.index]);
+            for (const QString& message : std::as_const(withoutThumbnail))
+                say(printable(message));
         }
     } catch (const std::exception& error) {
         if (progressShown)

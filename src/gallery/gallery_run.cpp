@@ -1,12 +1,16 @@
 #include "gallery_run.h"
 
 #include "page/gallery_page.h"
+#include "platform/abandoned_lock.h"
 #include "platform/errors.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSysInfo>
+#include <QThread>
 #include <memory>
 
 namespace mirevo::gallery {
@@ -28,27 +32,38 @@ namespace {
     throw platform::Error(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
-// Holds the thumbnail folder for one run. A lock whose process is gone is taken over; a live one is waited
-// for however long its run takes, so it never goes stale by age.
-std::unique_ptr<QLockFile> lockFolder(const QString& folder, const GalleryHooks& hooks)
+// Holds the thumbnail folder for one run. A lock whose process is gone, or that names none, is taken over; so is
+// one of another machine, which cannot be asked, after saying so. A live one of this machine is waited for however
+// long its run takes, so it never goes stale by age.
+std::unique_ptr<QLockFile> lockFolder(const QString& folder, const GalleryHooks& hooks, GalleryOutcome& outcome)
 {
-    auto lock = std::make_unique<QLockFile>(QDir(folder).filePath(QStringLiteral(".lock")));
+    const QString path = QDir(folder).filePath(QStringLiteral(".lock"));
+    auto lock = std::make_unique<QLockFile>(path);
     lock->setStaleLockTime(0);
-    const auto failed = [&] {
-        if (lock->error() == QLockFile::LockFailedError)
-            return false;
-        cannotCreate(QDir(folder).filePath(QStringLiteral(".lock")));
-    };
-    if (lock->tryLock(1000) || failed())
-        return lock;
-    if (hooks.waiting)
-        hooks.waiting(folder, true);
-    while (!lock->tryLock(100)) {
-        failed();
+    QElapsedTimer waited;
+    waited.start();
+    bool told = false;
+    while (!lock->tryLock(0)) {
+        if (lock->error() != QLockFile::LockFailedError)
+            cannotCreate(path);
+        QString host;
+        if (platform::removeAbandonedLock(*lock, true, &host)) {
+            if (!host.isEmpty() && host != QSysInfo::machineHostName()) {
+                outcome.lockTakenFrom = host;
+                if (hooks.tookOver)
+                    hooks.tookOver(path, host);
+            }
+            continue;
+        }
         if (hooks.stop && hooks.stop->load())
             return nullptr;
+        if (!told && waited.elapsed() >= 1000 && hooks.waiting) {
+            hooks.waiting(folder, true);
+            told = true;
+        }
+        QThread::msleep(50);
     }
-    if (hooks.waiting)
+    if (told)
         hooks.waiting(folder, false);
     return lock;
 }
@@ -88,7 +103,7 @@ GalleryOutcome writeGallery(const GalleryJob& job, const GalleryHooks& hooks)
     }
     const QString folder = thumbs::thumbnailFolderFor(job.pagePath);
     thumbs::createThumbnailFolder(folder);
-    const std::unique_ptr<QLockFile> lock = lockFolder(folder, hooks);
+    const std::unique_ptr<QLockFile> lock = lockFolder(folder, hooks, outcome);
     if (!lock)
         return outcome;
     thumbs::removeUnfinishedThumbnails(folder);
@@ -100,6 +115,7 @@ GalleryOutcome writeGallery(const GalleryJob& job, const GalleryHooks& hooks)
     options.decodeBudget = hooks.decodeBudget;
     const thumbs::MadeThumbnails made = thumbs::makeThumbnails(job.images, folder, options);
     outcome.tooLarge = made.tooLarge;
+    outcome.damaged = made.damaged;
     if (made.stopped)
         return outcome;
     writePage(page::PageThumbnails { QFileInfo(folder).fileName(), made.names });

@@ -30,12 +30,16 @@ struct GalleryHooks {
     const std::atomic<bool>* stop = nullptr;
     // When another run has kept the thumbnail folder for a second (`waiting` true), and once it lets go (false).
     std::function<void(const QString& folder, bool waiting)> waiting;
+    // The thumbnail folder's lock was left by a run on another machine and has been taken over.
+    std::function<void(const QString& lockFile, const QString& host)> tookOver;
     qint64 decodeBudget = thumbs::DefaultDecodeBudget;
 };
 
 struct GalleryOutcome {
     bool written = false; // false only when stopped before the page was written
     QList<thumbs::TooLarge> tooLarge;
+    QList<thumbs::Damaged> damaged;
+    QString lockTakenFrom; // the machine whose run's lock on the thumbnail folder was taken over
 };
 
 // With local scripts, first gets the lightbox's files (so that a failure there writes nothing). Makes the

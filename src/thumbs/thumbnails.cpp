@@ -1,6 +1,7 @@
 #include "thumbnails.h"
 
 #include "imagelist/image_header.h"
+#include "imagelist/made_folders.h"
 #include "page/page_paths.h"
 #include "platform/errors.h"
 #include "platform/file_write.h"
@@ -51,25 +52,14 @@ QSize fitted(QSize size, int box)
     return scaled.expandedTo(QSize(1, 1));
 }
 
-const QRegularExpression& thumbnailName()
-{
-    static const QRegularExpression pattern(QStringLiteral("\\A[0-9a-f]{32}\\.(jpg|png)\\z"));
-    return pattern;
-}
-
 constexpr qint64 MiB = qint64(1) << 20;
-constexpr qint64 Unaffordable = std::numeric_limits<qint64>::max();
 
 // A JPEG is decoded at 1/8 to 8/8 of its size, as Qt's reader picks for the size asked; every decoder keeps a
 // few rows, and one of an image in several scans keeps all its coefficients, two bytes a sample.
-qint64 jpegCost(const imagelist::ImageHeader& header, int box, qint64 fileSize)
+qint64 jpegCost(const imagelist::ImageHeader& header, int box)
 {
     const qint64 width = header.size.width();
     const qint64 height = header.size.height();
-    // Even a flat JPEG needs a few bits for every block of 8 by 8 it claims: a file far shorter than that is a
-    // header that claims what its data cannot hold.
-    if (fileSize < width * height / 1024)
-        return Unaffordable;
     const QSize target = fitted(header.size, box);
     const double factor = std::min(double(width) / target.width(), double(height) / target.height());
     const qint64 eighths = std::clamp(qCeil(8 / factor), 1, 8);
@@ -167,7 +157,7 @@ DecodeCost decodeCost(const QString& path, int box)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {};
+        return { .size = {}, .bytes = -1, .unreadable = true };
     const qint64 fileSize = file.size();
     const auto header = imagelist::readHeader([&file](qint64 offset, char* out, qint64 length) -> qint64 {
         return file.seek(offset) ? file.read(out, length) : -1;
@@ -182,8 +172,12 @@ DecodeCost decodeCost(const QString& path, int box)
     }
     using imagelist::ImageFormat;
     switch (header->format) {
-    case ImageFormat::Jpeg:
-        return { header->size, jpegCost(*header, box, fileSize) };
+    case ImageFormat::Jpeg: {
+        // Even a flat JPEG needs a few bits for every block of 8 by 8 it claims: a file far shorter than that is
+        // cut, or a header that claims what its data cannot hold.
+        const bool cut = fileSize < qint64(header->size.width()) * header->size.height() / 1024;
+        return { .size = header->size, .bytes = jpegCost(*header, box), .damaged = cut };
+    }
     case ImageFormat::Png:
         return { header->size, wholeImageCost(header->size, pngBytesPerPixel(*header), fileSize) };
     case ImageFormat::Tiff: // may hold 16-bit samples with alpha
@@ -202,6 +196,11 @@ QString tooLargeMessage(const QString& path, QSize size)
         .arg(QDir::toNativeSeparators(path))
         .arg(size.width())
         .arg(size.height());
+}
+
+QString damagedMessage(const QString& path)
+{
+    return QStringLiteral("%1: damaged image data, no thumbnail").arg(QDir::toNativeSeparators(path));
 }
 
 std::optional<Thumbnail> makeThumbnail(const QString& path, int box, qint64 budget)
@@ -300,6 +299,7 @@ MadeThumbnails makeThumbnails(const QStringList& images, const QString& folder, 
     int running = 0;
     QString failure;
     QList<TooLarge> tooLarge;
+    QList<Damaged> damaged;
     DecodeBudget budget(options.decodeBudget);
     const QDir dir(folder);
 
@@ -323,9 +323,16 @@ MadeThumbnails makeThumbnails(const QStringList& images, const QString& folder, 
                 if (name.isEmpty() && QFileInfo(images[i]).isFile()) {
                     const DecodeCost cost = decodeCost(images[i], options.box);
                     const qint64 bytes = cost.bytes < 0 ? options.decodeBudget : cost.bytes;
-                    if (bytes > options.decodeBudget) {
+                    const auto record = [&](auto& list, auto entry) {
                         std::lock_guard lock(mutex);
-                        tooLarge.append({ i, cost.size });
+                        list.append(entry);
+                    };
+                    if (cost.unreadable) {
+                        // Said when the list was made; the page links the file as it is.
+                    } else if (bytes > options.decodeBudget) {
+                        record(tooLarge, TooLarge { i, cost.size });
+                    } else if (cost.damaged) {
+                        record(damaged, Damaged { i });
                     } else if (!budget.take(bytes, stopping)) {
                         break;
                     } else if (const auto thumbnail = [&] {
@@ -341,6 +348,8 @@ MadeThumbnails makeThumbnails(const QStringList& images, const QString& folder, 
                                      .arg(QDir::toNativeSeparators(path), e.systemMessage()));
                             break;
                         }
+                    } else {
+                        record(damaged, Damaged { i });
                     }
                 }
                 names[size_t(i)] = name;
@@ -382,6 +391,8 @@ MadeThumbnails makeThumbnails(const QStringList& images, const QString& folder, 
     made.stopped = done.load() < total;
     std::sort(tooLarge.begin(), tooLarge.end(), [](const TooLarge& a, const TooLarge& b) { return a.index < b.index; });
     made.tooLarge = tooLarge;
+    std::sort(damaged.begin(), damaged.end(), [](const Damaged& a, const Damaged& b) { return a.index < b.index; });
+    made.damaged = damaged;
     return made;
 }
 
@@ -390,7 +401,7 @@ void removeStaleThumbnails(const QString& folder, const QStringList& kept)
     const QSet<QString> keep(kept.begin(), kept.end());
     QDir dir(folder);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
-        if (thumbnailName().match(name).hasMatch() && !keep.contains(name))
+        if (imagelist::isThumbnailFileName(name) && !keep.contains(name))
             dir.remove(name);
     }
 }

@@ -37,11 +37,15 @@ std::optional<Thumbnail> makeThumbnail(const QString& path, int box = DefaultBox
 struct DecodeCost {
     QSize size; // as the header gives it; empty when unknown
     qint64 bytes = -1;
+    bool unreadable = false; // the file cannot be opened
+    bool damaged = false; // the header claims more than the file's data can hold
 };
 DecodeCost decodeCost(const QString& path, int box = DefaultBox);
 
 // "PATH: too large to make a thumbnail (46000 x 46000)"
 QString tooLargeMessage(const QString& path, QSize size);
+// "PATH: damaged image data, no thumbnail"
+QString damagedMessage(const QString& path);
 
 // The folder of a page's thumbnails, beside it: "gallery.html" -> "gallery-thumbs"; a page of any other name
 // gets its whole name and ".thumbs" ("gallery.htm" -> "gallery.htm.thumbs"), so that two pages never share one.
@@ -71,9 +75,14 @@ struct TooLarge {
     QSize size;
 };
 
+struct Damaged {
+    qsizetype index; // in the list of images
+};
+
 struct MadeThumbnails {
     QStringList names; // per image, in list order: the file in the folder, or empty where there is none
     QList<TooLarge> tooLarge; // in list order: images whose decoding would not fit the budget
+    QList<Damaged> damaged; // in list order: images that could be read but not decoded
     bool stopped = false;
 };
 

@@ -468,7 +468,9 @@ private slots:
         create();
         QVERIFY(seenBusy);
         QVERIFY(idle());
-        QVERIFY(m_dialogs.messages.isEmpty());
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        QCOMPARE(m_dialogs.messages[0].text,
+            "These images have damaged image data and no thumbnail; the page shows them as they are:\r\r" + images[1]);
 
         const QString folder = m_dir->filePath("trip-thumbs");
         const QStringList names = { thumbs::thumbnailKey(images[0], thumbs::DefaultBox) + ".jpg", "",

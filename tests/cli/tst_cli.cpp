@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -683,8 +684,13 @@ private slots:
         QCOMPARE(r.status, 0);
         QStringList said = r.err.split(u'\n', Qt::SkipEmptyParts);
         QStringList expected;
-        for (const QString& file : crafted)
-            expected << "mirevo-page: " + file + ": too large to make a thumbnail (46000 x 46000)";
+        // The baseline file would fit at an eighth of its size, but its few bytes cannot hold what it claims.
+        for (const QString& file : crafted) {
+            expected << "mirevo-page: " + file
+                    + (file.endsWith("baseline.jpg")
+                            ? QStringLiteral(": damaged image data, no thumbnail")
+                            : QStringLiteral(": too large to make a thumbnail (46000 x 46000)"));
+        }
         QCOMPARE(said, expected);
         QVERIFY2(
             r.peakBytes < thumbs::DefaultDecodeBudget + (qint64(256) << 20), qPrintable(QString::number(r.peakBytes)));
@@ -782,6 +788,193 @@ private slots:
         QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
         left.sort();
         QCOMPARE(left, (QStringList { ".notes.txt.7dq2kz", key + ".jpg" }));
+    }
+
+    void aGalleryKeptInItsPhotoFolder_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("index.html") << "index.html";
+        QTest::newRow("gallery.html") << "gallery.html";
+    }
+
+    void aGalleryKeptInItsPhotoFolder()
+    {
+        // The most natural place for the page is among its photos: its own thumbnails are not photos of it.
+        QFETCH(QString, page);
+        QTemporaryDir dir;
+        for (int i = 0; i < 5; ++i)
+            test::writeFileIn(dir, QStringLiteral("p%1.jpg").arg(i), test::qtImage({ 640, 480 }, "jpg"));
+        static const QRegularExpression image(QStringLiteral("<img src="));
+        for (int round = 0; round < 3; ++round) {
+            const Run r = run({ "--thumbnails", "--output", page, "." }, dir.path());
+            QCOMPARE(r.err, QString());
+            QCOMPARE(r.status, 0);
+            QCOMPARE(QString::fromUtf8(read(dir.filePath(page))).count(image), 5);
+        }
+        QCOMPARE(run({ "--list", "." }, dir.path()).out.count(u'\n'), 5);
+        // Asked for by name, a thumbnail is taken as any file is.
+        const QString folder = thumbs::thumbnailFolderFor(dir.filePath(page));
+        const QString thumbnail = QDir(folder).entryList(QDir::Files).first();
+        QCOMPARE(run({ "--list", QDir(folder).filePath(thumbnail) }).out.count(u'\n'), 1);
+    }
+
+    void locksThatNoLiveRunHoldsAreTakenOver_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("empty, as a full disk leaves it") << QByteArray() << QString();
+        QTest::newRow("damaged") << QByteArray("\xff\xfe\x00garbage", 10) << QString();
+        QTest::newRow("a process of this machine that is gone") << QByteArray("999999999\nmirevo-page\n")
+                + QSysInfo::machineHostName().toUtf8() + '\n' << QString();
+        QTest::newRow("another machine's")
+            << QByteArray("4242\nmirevo-page\nfaraway-host\n0f1e2d3c4b5a69788796a5b4c3d2e1f0\n")
+            << "mirevo-page: taking over '%1', left by a run on the machine 'faraway-host'\n";
+    }
+
+    void locksThatNoLiveRunHoldsAreTakenOver()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        const QString image = test::writeFileIn(dir, "a.png", test::qtImage({ 40, 30 }, "png"));
+        const QString page = dir.filePath("g.html");
+        QVERIFY(QDir().mkpath(dir.filePath("g-thumbs")));
+        const QString lock = dir.filePath("g-thumbs/.lock");
+        QVERIFY(test::writeFile(lock, content));
+        QProcess process;
+        process.start(QStringLiteral(MIREVO_PAGE), { "-o", page, "--thumbnails", image });
+        // Before, the run waited for ever.
+        const bool ended = process.waitForFinished(20000);
+        if (!ended)
+            process.kill();
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(ended, qPrintable(err));
+        QCOMPARE(err, said.isEmpty() ? said : said.arg(lock));
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY(read(page).contains("g-thumbs/"));
+        QVERIFY(!QFile::exists(lock));
+    }
+
+    void leftoversOfAPageWriteCutShortGo_data()
+    {
+        QTest::addColumn<bool>("thumbnails");
+        QTest::newRow("a page of originals") << false;
+        QTest::newRow("a page of thumbnails") << true;
+    }
+
+    void leftoversOfAPageWriteCutShortGo()
+    {
+        QFETCH(bool, thumbnails);
+        QTemporaryDir dir;
+        const QString image = test::writeFileIn(dir, "a.png", test::qtImage({ 40, 30 }, "png"));
+        const QString page = dir.filePath("g.html");
+        // Whole copies of the page that runs killed while writing it left, and files that only look alike.
+        const QStringList ours = { ".g.html.k3j9x2", ".g.html.0" };
+        const QStringList others = { ".g.html.K3J9X2", ".g.htm.k3j9x2", "g.html.k3j9x2", ".g.html.", ".gg.html.abc" };
+        for (const QString& name : ours + others)
+            QVERIFY(test::writeFile(dir.filePath(name), "<html>an old copy</html>"));
+        // The temporary file of a write still under way elsewhere holds its lock, and stays.
+        const QString live = dir.filePath(".g.html.l1ve");
+        QVERIFY(test::writeFile(live, "being written"));
+        const int held = ::open(QFile::encodeName(live).constData(), O_RDONLY);
+        QVERIFY(held >= 0 && ::flock(held, LOCK_EX) == 0);
+        const auto release = qScopeGuard([&] { ::close(held); });
+
+        QStringList arguments = { "-o", page, image };
+        if (thumbnails)
+            arguments << "--thumbnails";
+        const Run r = run(arguments);
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.status, 0);
+        QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        left.sort();
+        QStringList expected = others + QStringList { ".g.html.l1ve", "a.png", "g.html" };
+        expected.sort();
+        QCOMPARE(left, expected);
+    }
+
+    void anUnreadableTreeFailsTheRunAndIsNamed()
+    {
+        // Permission bits do not stop root: the runs are then an unprivileged user's, from a copy of the program in a
+        // folder that user may read.
+        QTemporaryDir dir;
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+        const QString top = dir.filePath(QStringLiteral("top"));
+        for (const char* name : { "top/a.png", "top/locked/hidden.png", "top/z/c.png" }) {
+            QVERIFY(QDir().mkpath(QFileInfo(dir.filePath(QString::fromLatin1(name))).path()));
+            QVERIFY(test::writeFile(dir.filePath(QString::fromLatin1(name)), test::qtImage({ 4, 3 }, "png")));
+        }
+        QVERIFY(::chmod(QFile::encodeName(top).constData(), 0777) == 0);
+        const QString locked = top + QStringLiteral("/locked");
+        QVERIFY(::chmod(QFile::encodeName(locked).constData(), 0) == 0);
+        const auto unlock = qScopeGuard([&] { ::chmod(QFile::encodeName(locked).constData(), 0755); });
+        QString program = QStringLiteral(MIREVO_PAGE);
+        QStringList prefix;
+        if (::geteuid() == 0) {
+            program = dir.filePath(QStringLiteral("mirevo-page"));
+            QVERIFY(QFile::copy(QStringLiteral(MIREVO_PAGE), program));
+            prefix = QStringList { "--reuid=nobody", "--regid=nogroup", "--clear-groups", program };
+            program = QStringLiteral("setpriv");
+        }
+        const auto runAs = [&](const QStringList& arguments) {
+            QProcess process;
+            process.start(program, prefix + arguments);
+            process.waitForFinished(60000);
+            return Run { process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError()) };
+        };
+        const QString named = "mirevo-page: cannot open directory '" + locked + "': Permission denied\n";
+
+        Run r = runAs({ "--list", top });
+        QCOMPARE(r.err, named);
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.out, top + "/a.png\t4\t3\n" + top + "/z/c.png\t4\t3\n");
+
+        r = runAs({ "--list", locked });
+        QCOMPARE(r.err, named);
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.out, QString());
+
+        // The page of the rest is written all the same.
+        const QString page = top + QStringLiteral("/page.html");
+        r = runAs({ "-o", page, top });
+        QCOMPARE(r.err, named);
+        QCOMPARE(r.status, 1);
+        QVERIFY(read(page).contains("z/c.png"));
+    }
+
+    void damagedImagesAreToldFromLargeOnes()
+    {
+        QTemporaryDir dir;
+        const QByteArray photo = test::qtImage({ 4000, 3000 }, "jpg");
+        QByteArray corruptScan = test::qtImage({ 800, 600 }, "jpg");
+        const qsizetype scan = corruptScan.indexOf("\xff\xda");
+        QVERIFY(scan > 0);
+        corruptScan.replace(scan + 20, 2000, QByteArray(2000, '\xff'));
+        QByteArray junkData = test::qtImage({ 800, 600 }, "png");
+        const qsizetype data = junkData.indexOf("IDAT");
+        QVERIFY(data > 0);
+        for (qsizetype i = data + 4; i < data + 400; ++i)
+            junkData[i] = char(i * 31);
+        const QStringList images = {
+            test::writeFileIn(dir, "cut.jpg", photo.left(700)),
+            test::writeFileIn(dir, "good.jpg", photo),
+            test::writeFileIn(dir, "corrupt-scan.jpg", corruptScan),
+            test::writeFileIn(dir, "claims.png", test::claimingSize("png", { 46000, 46000 })),
+            test::writeFileIn(dir, "junk-data.png", junkData),
+        };
+        const QString page = dir.filePath("g.html");
+        const Run r = run(QStringList { "-o", page, "--thumbnails" } + images);
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.err,
+            "mirevo-page: " + images[0] + ": damaged image data, no thumbnail\n" + "mirevo-page: " + images[2]
+                + ": damaged image data, no thumbnail\n" + "mirevo-page: " + images[3]
+                + ": too large to make a thumbnail (46000 x 46000)\n" + "mirevo-page: " + images[4]
+                + ": damaged image data, no thumbnail\n");
+        const QByteArray html = read(page);
+        for (const char* name : { "cut.jpg", "corrupt-scan.jpg", "claims.png", "junk-data.png" })
+            QVERIFY(html.contains(QByteArray("<img src=\"") + name));
+        QVERIFY(!html.contains("<img src=\"good.jpg"));
     }
 
     void thumbnailsThatCannotBeWritten_data()
