@@ -84,7 +84,8 @@ gallery::GalleryOutcome CreateRun::writeInBackground(const gallery::GalleryJob& 
     m_status.clearHint();
     const QString working = job.thumbnailBox > 0 ? tr("Making thumbnails...") : tr("Fetching the lightbox's files...");
     m_status.setText(working);
-    m_status.startCount(job.images.size());
+    if (job.thumbnailBox > 0) // the fetch alone has no count of images to show
+        m_status.startCount(job.images.size());
     m_status.offerCancel();
     const auto restore = qScopeGuard([&] {
         m_status.clearText();

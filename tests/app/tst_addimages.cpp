@@ -12,6 +12,7 @@
 
 #include <QToolButton>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace mirevo;
@@ -222,6 +223,38 @@ private slots:
 
         m_form->findChild<QAction*>(QStringLiteral("Action2"))->trigger();
         QCOMPARE(m_dialogs.folderRequests[1].startFolder, folder(QStringLiteral("three")));
+    }
+
+    void foldersThatCannotBeReadAreNamedOnceTheLoadEnds()
+    {
+        if (::geteuid() == 0) {
+            QByteArray output;
+            QVERIFY2(test::runTestFunctionUnprivileged(QTest::currentTestFunction(), &output) == 0, output.constData());
+            return;
+        }
+        const QString a = png(QStringLiteral("top/a.png"));
+        png(QStringLiteral("top/locked/hidden.png"));
+        png(QStringLiteral("top/shut/hidden.png"));
+        const QString c = png(QStringLiteral("top/z/c.png"));
+        const QByteArray damaged = QFile::encodeName(file(QStringLiteral("top/z/d.png"), "not an image"));
+        for (const char* name : { "top/locked", "top/shut" })
+            QVERIFY(::chmod(QFile::encodeName(folder(QString::fromLatin1(name))).constData(), 0) == 0);
+        const auto unlock = qScopeGuard([&] {
+            for (const char* name : { "top/locked", "top/shut" })
+                ::chmod(QFile::encodeName(folder(QString::fromLatin1(name))).constData(), 0755);
+        });
+        m_dialogs.folderAnswers = { { folder(QStringLiteral("top")) } };
+        m_dialogs.optionAnswers = { true }; // Skip the rest on the damaged file's box
+        m_form->findChild<QToolButton*>(QStringLiteral("ToolButton2"))->click();
+
+        QTRY_COMPARE(rows().size(), 3);
+        QCOMPARE(rows()[0], (ImageRow { a, 4, 3 }));
+        QCOMPARE(rows()[1], (ImageRow { c, 4, 3 }));
+        QTRY_COMPARE(m_dialogs.messages.size(), 2);
+        QCOMPARE(m_dialogs.messages[1].caption, QStringLiteral("ERROR"));
+        QCOMPARE(m_dialogs.messages[1].text,
+            "These folders could not be read:\r\r" + folder(QStringLiteral("top/locked")) + ": Permission denied\r"
+                + folder(QStringLiteral("top/shut")) + ": Permission denied");
     }
 
     void dropTakesFoldersAndImagesInItsOrder()

@@ -554,8 +554,9 @@ private slots:
         connect(&poll, &QTimer::timeout, m_form.get(), [&] {
             if (seenWaiting || !child<QToolButton>("CancelCreate")->isVisible())
                 return;
+            // No count of images that the fetch would never move.
             seenWaiting = child<QLabel>("StatusBar1Panel1")->text() == u"Fetching the lightbox's files..."
-                && !child<QToolButton>("ToolButton4")->isEnabled();
+                && !child<QToolButton>("ToolButton4")->isEnabled() && !child<QProgressBar>("LoadProgress")->isVisible();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         });
         poll.start(50);

@@ -1,5 +1,6 @@
 #include "page/gallery_page.h"
 #include "platform/errors.h"
+#include "platform/file_write.h"
 #include "support/files.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -23,6 +25,8 @@ namespace {
 // Child modes: write a page (under a file-size limit) and print the error.
 constexpr char SizeLimitFlag[] = "--write-with-size-limit";
 constexpr char WriteFlag[] = "--write";
+// Child mode: as a run that is ended by a signal would, write a page of many bytes of "x".
+constexpr char LargeWriteFlag[] = "--write-large";
 
 QByteArray readAll(const QString& path)
 {
@@ -227,6 +231,46 @@ private slots:
         QCOMPARE(inode(path), inode(other));
     }
 
+    void aSignalInTheMiddleOfAWriteLeavesOnlyTheOldPage_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("Ctrl+C") << SIGINT;
+        QTest::newRow("terminated") << SIGTERM;
+    }
+
+    void aSignalInTheMiddleOfAWriteLeavesOnlyTheOldPage()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir dir;
+        const QString page = dir.filePath(QStringLiteral("g.html"));
+        QVERIFY(test::writeFile(page, m_old));
+        // The signal comes as soon as the hidden copy is made; a page this large takes far longer to write.
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        const auto closeWatch = qScopeGuard([&] { ::close(watch); });
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_CREATE) >= 0);
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+            { QString::fromLatin1(LargeWriteFlag), page, QString::number(256 << 20) });
+        QVERIFY(child.waitForStarted());
+        alignas(inotify_event) char events[4096];
+        bool created = false;
+        while (!created) {
+            const ssize_t n = ::read(watch, events, sizeof events);
+            QVERIFY(n > 0);
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                created = created || (event->len > 0 && qstrncmp(event->name, ".g.html.", 8) == 0);
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        QVERIFY(::kill(pid_t(child.processId()), signal) == 0);
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit); // ended by the signal, as the shell expects
+        QCOMPARE(entries(dir.path()), QStringList { "g.html" });
+        QCOMPARE(readAll(page), m_old);
+    }
+
     void aWritablePageInALockedFolderIsWrittenInPlace()
     {
         // Root may create files anywhere, so the write runs as an unprivileged user in a child process.
@@ -265,6 +309,11 @@ int main(int argc, char** argv)
         const QString error = writeError(QString::fromLocal8Bit(argv[2]), QByteArray(std::atoi(argv[3]), 'x'));
         std::printf("%s\n", qPrintable(error));
         return error.isEmpty() ? 1 : 0;
+    }
+    if (argc == 4 && qstrcmp(argv[1], LargeWriteFlag) == 0) {
+        QCoreApplication app(argc, argv);
+        platform::removeTemporariesOnSignals();
+        return writeError(QString::fromLocal8Bit(argv[2]), QByteArray(std::atoi(argv[3]), 'x')).isEmpty() ? 0 : 1;
     }
     if (argc == 4 && qstrcmp(argv[1], WriteFlag) == 0) {
         QCoreApplication app(argc, argv);
