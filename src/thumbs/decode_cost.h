@@ -1,0 +1,25 @@
+#pragma once
+
+#include "thumbnail.h"
+
+#include <QSize>
+#include <QString>
+
+namespace mirevo::thumbs {
+
+// What decoding the image at `path` for a thumbnail will hold in memory at most, told from its header before
+// any decoder runs. `bytes` is -1 when the header says nothing of it: the decode then takes the whole budget.
+struct DecodeCost {
+    QSize size; // as the header gives it; empty when unknown
+    qint64 bytes = -1;
+    bool unreadable = false; // the file cannot be opened
+    bool damaged = false; // the header claims more than the file's data can hold
+};
+DecodeCost decodeCost(const QString& path, int box = DefaultBox);
+
+// "PATH: too large to make a thumbnail (46000 x 46000)"
+QString tooLargeMessage(const QString& path, QSize size);
+// "PATH: damaged image data, no thumbnail"
+QString damagedMessage(const QString& path);
+
+} // namespace mirevo::thumbs

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "decode_budget.h"
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+#include <optional>
+
+namespace mirevo::thumbs {
+
+inline constexpr int DefaultBox = 256;
+inline constexpr int LargestBox = 4096;
+
+// The size of an image of `size` shrunk to fit a `box` by `box` square, never enlarged.
+QSize fitted(QSize size, int box);
+
+// A small picture of an image, encoded: JPEG for opaque images, PNG for those with transparency.
+struct Thumbnail {
+    QByteArray bytes;
+    QString extension; // "jpg" or "png"
+    QSize size;
+};
+
+// The thumbnail of the image at `path`, fitting a `box` by `box` square, never enlarged, turned as its EXIF
+// orientation says (browsers turn the originals, so the two agree). Decoders that can decode at a smaller
+// scale do so. Empty when the image cannot be decoded.
+// `budget` bounds what the decoder may allocate for the image itself.
+std::optional<Thumbnail> makeThumbnail(const QString& path, int box = DefaultBox, qint64 budget = DefaultDecodeBudget);
+
+} // namespace mirevo::thumbs
