@@ -9,9 +9,25 @@
 #endif
 
 #include <QAction>
+#include <QDeadlineTimer>
+#include <QThreadPool>
 #include <QTimer>
+#include <mutex>
 
 namespace mirevo::app {
+
+namespace {
+
+// As long as the update worker is given to end at the quit: the settings' writes end within the same time.
+constexpr int QuitBoundMs = 1000;
+
+} // namespace
+
+// Whether the window is going away: a write of the settings that fails after that has nobody to tell.
+struct UpdatePolling::QuitGate {
+    std::mutex mutex;
+    bool quitting = false;
+};
 
 UpdatePolling::UpdatePolling(QWidget* window, QAction* switchAction, platform::Dialogs& dialogs, platform::Shell& shell,
     online::Site site, std::optional<online::CheckEnvironment> environment)
@@ -21,12 +37,14 @@ UpdatePolling::UpdatePolling(QWidget* window, QAction* switchAction, platform::D
     , m_shell(shell)
     , m_site(std::move(site))
     , m_checkEnvironment(std::move(environment))
+    , m_settingsWrites(new QThreadPool)
+    , m_quit(std::make_shared<QuitGate>())
 {
     if (m_checkEnvironment) {
         m_checkEnvironment->appCaption = versioninfo::AppCaption();
         m_checkEnvironment->appVersion = versioninfo::AppVersion();
     }
-    m_settingsWrites.setMaxThreadCount(1);
+    m_settingsWrites->setMaxThreadCount(1);
     // A child of the window, as its design has it; the work stops with this object.
     TimerChecker = new QTimer(window);
     TimerChecker->setObjectName(QStringLiteral("TimerChecker"));
@@ -38,7 +56,20 @@ UpdatePolling::UpdatePolling(QWidget* window, QAction* switchAction, platform::D
 
 UpdatePolling::~UpdatePolling()
 {
-    m_settingsWrites.waitForDone();
+    {
+        const std::lock_guard guard(m_quit->mutex);
+        m_quit->quitting = true;
+    }
+    const QDeadlineTimer bound(QuitBoundMs);
+    // A write waiting for another copy of the program gives up in time for the worker to end within its bound,
+    // rather than being cut short at the exit.
+    if (m_checkEnvironment)
+        m_checkEnvironment->store.stopWrites(QDeadlineTimer(QuitBoundMs * 3 / 4));
+    m_check.reset();
+    if (m_settingsWrites->waitForDone(int(bound.remainingTime())))
+        delete m_settingsWrites;
+    if (m_checkEnvironment)
+        m_checkEnvironment->store.finishWrites(bound);
 }
 
 void UpdatePolling::TimerCheckerTimer()
@@ -76,10 +107,14 @@ void UpdatePolling::UpdateNotifications1Execute()
         return;
     // A large settings file, or another copy of the program holding it, must not hold the window; the pool's one
     // thread keeps the writes in the order of the clicks.
-    m_settingsWrites.start([this, environment = *m_checkEnvironment, show] {
+    m_settingsWrites->start([this, environment = *m_checkEnvironment, show, quit = m_quit] {
         try {
             online::storeShowUpdate(environment, show);
         } catch (const std::exception& error) {
+            // Told while the window is sure to be there to take it.
+            const std::lock_guard guard(quit->mutex);
+            if (quit->quitting)
+                return;
             QMetaObject::invokeMethod(
                 this,
                 [this, show, message = QString::fromUtf8(error.what())] {

@@ -4,11 +4,11 @@
 #include "online/update_check.h"
 
 #include <QObject>
-#include <QThreadPool>
 #include <memory>
 #include <optional>
 
 class QAction;
+class QThreadPool;
 class QTimer;
 class QWidget;
 
@@ -32,7 +32,8 @@ class UpdatePolling : public QObject {
 public:
     UpdatePolling(QWidget* window, QAction* switchAction, platform::Dialogs& dialogs, platform::Shell& shell,
         online::Site site, std::optional<online::CheckEnvironment> environment);
-    // A check still asking the site is ended here; a switch being stored is stored.
+    // The quit: a check still asking the site is ended here, and so are the writes of the settings, within the
+    // bound the check is given; a write that has not ended by then leaves nothing of this process beside the file.
     ~UpdatePolling() override;
 
     void TimerCheckerTimer();
@@ -51,7 +52,10 @@ private:
     // Shared only so that its deleter is bound where it is made: a build without the check has no such class.
     std::shared_ptr<online::BackgroundCheck> m_check;
     std::unique_ptr<TNewVer> m_newVer;
-    QThreadPool m_settingsWrites;
+    // Owned, unless a write still runs at the quit: then its thread keeps the pool until the process ends.
+    QThreadPool* m_settingsWrites;
+    struct QuitGate;
+    std::shared_ptr<QuitGate> m_quit;
 };
 
 } // namespace mirevo::app

@@ -8,8 +8,14 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <list>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace mirevo::platform {
 
@@ -111,48 +117,182 @@ QByteArray readStore(const QString& path)
     return bytes;
 }
 
-// Takes the store's lock. One whose process is gone, or whose file names no process at all (empty, damaged or
-// unreadable: what a program killed while making it leaves), is taken over at once; a live one is waited for.
-std::unique_ptr<QLockFile> lockStore(const QString& path, int waitMs = LockWaitMs)
+QString shownPath(const QString& path)
 {
-    auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
-    if (lock->tryLock(0))
-        return lock;
-    if (lock->error() == QLockFile::LockFailedError) {
-        qint64 pid = 0;
-        QString host;
-        QString application;
-        // Qt writes a lock's content in the call that makes it: a moment later it names its process.
-        if (!lock->getLockInfo(&pid, &host, &application)) {
-            QThread::msleep(20);
-            if (!lock->getLockInfo(&pid, &host, &application))
-                lock->removeStaleLockFile();
-        }
-    }
-    if (!lock->tryLock(waitMs)) {
-        if (lock->error() == QLockFile::LockFailedError && waitMs > 0)
-            throw Error(QStringLiteral("The settings in %1 are kept locked by another program.")
-                            .arg(QDir::toNativeSeparators(path)));
-        if (waitMs > 0)
-            throw Error(
-                QStringLiteral("The settings in %1 cannot be locked for writing.").arg(QDir::toNativeSeparators(path)));
-        return nullptr;
-    }
-    return lock;
+    return QDir::toNativeSeparators(path);
 }
 
-// What a copy of the program killed while writing left beside the file: its temporary copy.
-void removeLeftovers(const QString& path)
+} // namespace
+
+// The writes of one store, its copies and their keys, as far as the program's quit needs to know them.
+struct SettingsWrites {
+    struct Write {
+        QString path;
+        QString lockPath; // empty until the write holds the lock
+        bool abandoned = false; // the quit has removed its files
+    };
+
+    // Whether the quit's time for writes is over: a write asked for after it fails at once.
+    bool over() const { return endOfWrites.hasExpired(); }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    QDeadlineTimer endOfWrites = QDeadlineTimer::Forever;
+    std::list<Write> underWay;
+};
+
+namespace {
+
+Error quitError(const QString& path)
 {
-    const std::unique_ptr<QLockFile> lock = lockStore(path, 0);
-    if (!lock)
-        return; // another copy is writing: its files are not leftovers
+    return Error(
+        QStringLiteral("The settings in %1 are no longer written: the program is ending.").arg(shownPath(path)));
+}
+
+// Keeps an abandoned lock until the process ends: letting it go would remove a file that by then may be another
+// copy's lock. Never freed, so that no destructor at the exit lets them go either.
+void keepAbandoned(std::unique_ptr<QLockFile> lock)
+{
+    static auto* mutex = new std::mutex;
+    static auto* locks = new std::vector<std::unique_ptr<QLockFile>>;
+    const std::lock_guard guard(*mutex);
+    locks->push_back(std::move(lock));
+}
+
+// What a write cut short left beside the file: its temporary copy, beside the file a link points to as well.
+void removeTemporaries(const QString& path)
+{
     const QFileInfo file(path);
-    QDir folder = file.dir();
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (isTemporaryFileFor(name, file.fileName()))
-            folder.remove(name);
+    QList<QFileInfo> places { file };
+    if (file.isSymLink() && !file.canonicalFilePath().isEmpty())
+        places.append(QFileInfo(file.canonicalFilePath()));
+    for (const QFileInfo& place : places) {
+        QDir folder = place.dir();
+        for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (isTemporaryFileFor(name, place.fileName()))
+                folder.remove(name);
+        }
     }
+}
+
+// This process's use of the store's lock, from before it is taken until after it is let go, known to the quit.
+class StoreLock {
+public:
+    // Takes the lock of the file at `path`. One whose process is gone, or whose file names no process at all
+    // (empty, damaged or unreadable: what a program killed while making it leaves), is taken over at once; a live
+    // one is waited for up to `waitMs`, and no longer than the quit's time for writes. Throws Error when the lock
+    // is not had; with a `waitMs` of 0 it is left without it instead.
+    StoreLock(SettingsWrites& writes, const QString& path, int waitMs)
+        : m_writes(writes)
+        , m_path(path)
+    {
+        {
+            const std::lock_guard guard(m_writes.mutex);
+            if (m_writes.over()) {
+                if (waitMs > 0)
+                    throw quitError(path);
+                return;
+            }
+            m_entry = m_writes.underWay.insert(m_writes.underWay.end(), { path, {}, false });
+            m_registered = true;
+        }
+        try {
+            take(waitMs);
+        } catch (...) {
+            leave();
+            throw;
+        }
+    }
+    ~StoreLock() { leave(); }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+    bool held() const { return m_lock != nullptr; }
+
+    // Throws when the quit has taken the write's files: the lock is no longer this process's to write under.
+    void checkStillHeld() const
+    {
+        const std::lock_guard guard(m_writes.mutex);
+        if (m_entry->abandoned)
+            throw quitError(m_path);
+    }
+
+private:
+    void take(int waitMs)
+    {
+        auto lock = std::make_unique<QLockFile>(m_path + QStringLiteral(".lock"));
+        if (!lock->tryLock(0) && lock->error() == QLockFile::LockFailedError) {
+            qint64 pid = 0;
+            QString host;
+            QString application;
+            // Qt writes a lock's content in the call that makes it: a moment later it names its process.
+            if (!lock->getLockInfo(&pid, &host, &application)) {
+                QThread::msleep(20);
+                if (!lock->getLockInfo(&pid, &host, &application))
+                    lock->removeStaleLockFile();
+            }
+        }
+        const QDeadlineTimer deadline(waitMs);
+        while (!lock->isLocked() && !lock->tryLock(0)) {
+            if (lock->error() != QLockFile::LockFailedError) {
+                if (waitMs > 0)
+                    throw Error(
+                        QStringLiteral("The settings in %1 cannot be locked for writing.").arg(shownPath(m_path)));
+                return;
+            }
+            std::unique_lock guard(m_writes.mutex);
+            if (m_writes.over() && waitMs > 0)
+                throw quitError(m_path);
+            if (m_writes.over() || deadline.hasExpired()) {
+                if (waitMs > 0)
+                    throw Error(QStringLiteral("The settings in %1 are kept locked by another program.")
+                                    .arg(shownPath(m_path)));
+                return;
+            }
+            // Woken at once when the quit ends the time for writes.
+            const qint64 pause
+                = std::min({ deadline.remainingTime(), m_writes.endOfWrites.remainingTime(), qint64(50) },
+                    [](qint64 a, qint64 b) { return quint64(a) < quint64(b); }); // -1, for ever, is the largest
+            m_writes.changed.wait_for(guard, std::chrono::milliseconds(pause));
+        }
+        const std::lock_guard guard(m_writes.mutex);
+        if (m_writes.over()) {
+            lock.reset(); // made a moment ago, and nobody else's: the quit's time ended first
+            if (waitMs > 0)
+                throw quitError(m_path);
+            return;
+        }
+        m_entry->lockPath = lock->fileName();
+        m_lock = std::move(lock);
+    }
+
+    void leave()
+    {
+        if (!m_registered)
+            return;
+        const std::lock_guard guard(m_writes.mutex);
+        if (m_entry->abandoned && m_lock)
+            keepAbandoned(std::move(m_lock));
+        // Let go before the quit can see the write ended, or the process might end before its lock file goes.
+        m_lock.reset();
+        m_writes.underWay.erase(m_entry);
+        m_writes.changed.notify_all();
+    }
+
+    SettingsWrites& m_writes;
+    QString m_path;
+    std::list<SettingsWrites::Write>::iterator m_entry;
+    bool m_registered = false;
+    std::unique_ptr<QLockFile> m_lock;
+};
+
+// What a copy of the program killed while writing left beside the file: its temporary copy.
+void removeLeftovers(SettingsWrites& writes, const QString& path)
+{
+    const StoreLock lock(writes, path, 0);
+    if (!lock.held())
+        return; // another copy is writing: its files are not leftovers
+    removeTemporaries(path);
 }
 
 } // namespace
@@ -160,6 +300,7 @@ void removeLeftovers(const QString& path)
 SettingsStore::SettingsStore(QString location, QSettings::Format format)
     : m_location(std::move(location))
     , m_format(format)
+    , m_writes(std::make_shared<SettingsWrites>())
 {
 }
 
@@ -173,21 +314,46 @@ SettingsKey SettingsStore::openKey(const QString& keyPath) const
     if (keyPath.contains(u']') || keyPath.contains(u'\n') || keyPath.contains(u'\r'))
         throw Error(QStringLiteral("\"%1\" is not a key path.").arg(keyPath));
     if (m_format != QSettings::IniFormat) {
-        SettingsKey key(m_location + u'\\' + keyPath, QString(), m_format);
+        SettingsKey key(m_location + u'\\' + keyPath, QString(), m_format, m_writes);
         if (QSettings(key.m_path, m_format).status() != QSettings::NoError)
             throw Error(QStringLiteral("The settings in %1 cannot be opened.").arg(key.m_path));
         return key;
     }
     makeFolders(QFileInfo(m_location).path());
     readStore(m_location);
-    removeLeftovers(m_location);
-    return SettingsKey(m_location, keyPath, m_format);
+    removeLeftovers(*m_writes, m_location);
+    return SettingsKey(m_location, keyPath, m_format, m_writes);
 }
 
-SettingsKey::SettingsKey(QString path, QString group, QSettings::Format format)
+void SettingsStore::stopWrites(QDeadlineTimer deadline) const
+{
+    const std::lock_guard guard(m_writes->mutex);
+    m_writes->endOfWrites = std::min(m_writes->endOfWrites, deadline);
+    m_writes->changed.notify_all();
+}
+
+void SettingsStore::finishWrites(QDeadlineTimer deadline) const
+{
+    stopWrites(deadline);
+    std::unique_lock guard(m_writes->mutex);
+    while (!m_writes->underWay.empty() && !deadline.hasExpired())
+        m_writes->changed.wait_for(guard, std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 1)));
+    for (SettingsWrites::Write& write : m_writes->underWay) {
+        if (write.abandoned || write.lockPath.isEmpty())
+            continue; // one still waiting gives up by itself, and has nothing to leave
+        write.abandoned = true;
+        // The write holds the lock, so no other copy of the program writes the file: a temporary file beside it
+        // is this write's, or a killed copy's leftover.
+        removeTemporaries(write.path);
+        QFile::remove(write.lockPath);
+    }
+}
+
+SettingsKey::SettingsKey(QString path, QString group, QSettings::Format format, std::shared_ptr<SettingsWrites> writes)
     : m_path(std::move(path))
     , m_group(std::move(group))
     , m_format(format)
+    , m_writes(std::move(writes))
 {
 }
 
@@ -221,7 +387,7 @@ void SettingsKey::write(const QString& name, const QString& value) const
         return;
     }
     // Read, change and replace under the lock, so that two copies writing at once both keep their values.
-    const std::unique_ptr<QLockFile> lock = lockStore(m_path);
+    const StoreLock lock(*m_writes, m_path, LockWaitMs);
     const QByteArray before = readStore(m_path);
     QList<QByteArray> lines = splitLines(before);
     const QByteArray lineEnd = !lines.isEmpty() && lines.first().endsWith('\r') ? "\r" : "";
@@ -242,6 +408,7 @@ void SettingsKey::write(const QString& name, const QString& value) const
         } else if (inKey && line.kind == IniLine::Kind::Value) {
             if (sameName(line.name, name)) {
                 lines[i] = changed + (lines[i].endsWith('\r') ? "\r" : "");
+                lock.checkStillHeld();
                 writeWholeFile(m_path, lines.join('\n') + fileEnd);
                 return;
             }
@@ -267,6 +434,7 @@ void SettingsKey::write(const QString& name, const QString& value) const
         if (endsOpen)
             lines.last().chop(lineEnd.size());
     }
+    lock.checkStillHeld();
     writeWholeFile(m_path, lines.join('\n') + fileEnd);
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QSettings>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace mirevo::platform {
 
 class SettingsKey;
+struct SettingsWrites;
 
 // Per-user text values under key paths such as "SOFTWARE\\Maker\\Settings"; keys are created on demand.
 // Windows keeps them in the registry under HKEY_CURRENT_USER, other systems in one INI file with the key path as
@@ -25,6 +28,14 @@ public:
     // Throws OSError when the store cannot be opened or created.
     SettingsKey openKey(const QString& keyPath) const;
 
+    // The program's quit, for the writes through this store, its copies and their keys. stopWrites gives them
+    // until `deadline`: a write that waits for another copy of the program gives up then, and one asked for
+    // afterwards fails at once. finishWrites waits until `deadline` for the writes under way to end; one that
+    // holds the lock and has not (a disk that no longer answers) loses its lock file and temporary file here and
+    // writes nothing more, so that the quit leaves nothing of this process beside the file.
+    void stopWrites(QDeadlineTimer deadline) const;
+    void finishWrites(QDeadlineTimer deadline) const;
+
 private:
     SettingsStore(QString location, QSettings::Format format);
     // Creates `folder` and its parents where missing; throws OSError.
@@ -32,6 +43,7 @@ private:
 
     QString m_location;
     QSettings::Format m_format;
+    std::shared_ptr<SettingsWrites> m_writes;
 };
 
 // One key of a store. Every call may come from any thread.
@@ -44,11 +56,12 @@ public:
 
 private:
     friend class SettingsStore;
-    SettingsKey(QString path, QString group, QSettings::Format format);
+    SettingsKey(QString path, QString group, QSettings::Format format, std::shared_ptr<SettingsWrites> writes);
 
     QString m_path;
     QString m_group;
     QSettings::Format m_format;
+    std::shared_ptr<SettingsWrites> m_writes;
 };
 
 } // namespace mirevo::platform

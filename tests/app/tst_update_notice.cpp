@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLockFile>
@@ -318,6 +319,22 @@ private slots:
         QCOMPARE(settings().read(QStringLiteral("ShowUpdate")), QStringLiteral("1"));
         other.unlock();
         QTRY_COMPARE(settings().read(QStringLiteral("ShowUpdate")), QStringLiteral("0"));
+        QVERIFY(m_dialogs.messages.isEmpty());
+    }
+
+    // The program quits while a switch waits to be stored and another copy holds the settings past the quit's
+    // time: the write gives up with the quit, tells nobody, and leaves nothing beside the file, nor writes later.
+    void aQuitWhileTheSwitchWaitsLeavesNothing()
+    {
+        openWindow(QStringLiteral(MIREVO_EXECUTABLE), environment());
+        settings().write(QStringLiteral("ShowUpdate"), QStringLiteral("1"));
+        auto other = std::make_unique<QLockFile>(m_dir->filePath(QStringLiteral("m.ini.lock")));
+        QVERIFY(other->tryLock(0));
+        child<QAction>("UpdateNotifications1")->trigger();
+        m_form.reset();
+        other.reset();
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList { "m.ini" });
+        QCOMPARE(settings().read(QStringLiteral("ShowUpdate")), QStringLiteral("1"));
         QVERIFY(m_dialogs.messages.isEmpty());
     }
 #else

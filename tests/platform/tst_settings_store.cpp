@@ -9,8 +9,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <cerrno>
+#include <fcntl.h>
 #include <memory>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -20,6 +24,31 @@ using namespace mirevo::platform;
 namespace {
 
 const QString KeyPath = QStringLiteral("SOFTWARE\\Maker\\Product\\Settings");
+
+// Sees the file at `path` opened by anyone from now on: how a test knows that a writer has looked at a lock.
+class OpenWatch {
+public:
+    explicit OpenWatch(const QString& path)
+        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN);
+    }
+    ~OpenWatch() { ::close(m_fd); }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+
+    bool opened()
+    {
+        char events[4096];
+        m_opened = m_opened || ::read(m_fd, events, sizeof events) > 0;
+        return m_opened;
+    }
+
+private:
+    int m_fd;
+    bool m_opened = false;
+};
 
 } // namespace
 
@@ -199,6 +228,117 @@ private slots:
         QStringList expected = kept;
         expected.sort();
         QCOMPARE(left, expected);
+    }
+
+    // The program quits while a write waits for another copy of the program: the write goes on until the quit's
+    // time for writes is over, and then gives up, and takes the lock no more once the other lets go.
+    void aWriteWaitingAtTheQuitEndsInTime_data()
+    {
+        QTest::addColumn<bool>("askedFirst"); // the write waits already when the quit comes
+        QTest::addColumn<int>("timeMs"); // the quit's time for writes
+        QTest::addColumn<bool>("otherLetsGoInTime");
+        QTest::newRow("the other lets go in time") << true << 30000 << true;
+        QTest::newRow("the other holds the lock past the time") << true << 100 << false;
+        QTest::newRow("asked once the time is over") << false << 0 << false;
+    }
+
+    void aWriteWaitingAtTheQuitEndsInTime()
+    {
+        QFETCH(bool, askedFirst);
+        QFETCH(int, timeMs);
+        QFETCH(bool, otherLetsGoInTime);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.ini"));
+        const SettingsStore store = SettingsStore::inFile(path);
+        const SettingsKey key = store.openKey(KeyPath);
+        auto other = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+        QVERIFY(other->tryLock(0));
+        OpenWatch lookedAt(path + QStringLiteral(".lock"));
+        if (!askedFirst)
+            store.stopWrites(QDeadlineTimer(timeMs));
+        QString failure;
+        std::thread writer([&] {
+            try {
+                key.write(QStringLiteral("Name"), QStringLiteral("1"));
+            } catch (const Error& error) {
+                failure = error.message();
+            }
+        });
+        const auto join = qScopeGuard([&] {
+            if (writer.joinable())
+                writer.join();
+        });
+        if (askedFirst) {
+            QTRY_VERIFY(lookedAt.opened()); // the writer has found the lock taken
+            store.stopWrites(QDeadlineTimer(timeMs));
+        }
+        if (otherLetsGoInTime)
+            other.reset();
+        store.finishWrites(QDeadlineTimer(30000));
+        other.reset();
+        writer.join();
+        if (otherLetsGoInTime) {
+            QCOMPARE(failure, QString());
+            QCOMPARE(SettingsStore::inFile(path).openKey(KeyPath).read(QStringLiteral("Name")), QStringLiteral("1"));
+        } else {
+            QVERIFY2(failure.contains(QStringLiteral("the program is ending")), qPrintable(failure));
+            QCOMPARE(SettingsStore::inFile(path).openKey(KeyPath).read(QStringLiteral("Name")), std::nullopt);
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+            otherLetsGoInTime ? QStringList { "s.ini" } : QStringList());
+    }
+
+    // A write that holds the lock and does not come back (here: its read of a file that is a pipe nobody writes,
+    // as a disk that no longer answers would hold it) loses its lock file and temporary file at the end of the
+    // quit's time, and, coming back afterwards, neither writes nor takes away the lock that another copy has
+    // taken since.
+    void aWriteHangingAtTheQuitLeavesNothingOfOurs()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.ini"));
+        const QString lockPath = path + QStringLiteral(".lock");
+        const SettingsStore store = SettingsStore::inFile(path);
+        const SettingsKey key = store.openKey(KeyPath);
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        const QString temporary = dir.filePath(QStringLiteral(".s.ini.4fz0q1"));
+        QVERIFY(mirevo::test::writeFile(temporary, "half"));
+        QString failure;
+        std::atomic<bool> ended = false;
+        std::thread writer([&] {
+            try {
+                key.write(QStringLiteral("Name"), QStringLiteral("1"));
+            } catch (const Error& error) {
+                failure = error.message();
+            }
+            ended = true;
+        });
+        // A writer that opens the pipe and closes it again ends the read, once the read has opened it.
+        const auto endTheRead = [&] {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                return false;
+            ::close(fd);
+            return true;
+        };
+        const auto join = qScopeGuard([&] {
+            while (writer.joinable() && !ended && !endTheRead())
+                std::this_thread::yield();
+            if (writer.joinable())
+                writer.join();
+        });
+        QTRY_VERIFY(QFile::exists(lockPath));
+        store.finishWrites(QDeadlineTimer(200));
+        QVERIFY(!QFile::exists(lockPath));
+        QVERIFY(!QFile::exists(temporary));
+
+        QLockFile other(lockPath);
+        QVERIFY(other.tryLock(0));
+        QTRY_VERIFY(endTheRead());
+        writer.join();
+        QVERIFY2(failure.contains(QStringLiteral("the program is ending")), qPrintable(failure));
+        QVERIFY(QFile::exists(lockPath));
+        QVERIFY(QFileInfo(path).isFile() == false); // still the pipe: nothing was written into it
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "s.ini.lock" });
     }
 
     void userStoreFollowsTheConfigurationFolder_data()
