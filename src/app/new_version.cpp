@@ -31,6 +31,11 @@ QTimer* timer(QObject* parent, const char* name, int intervalMs)
 
 } // namespace
 
+QString downloadCommandText(const QString& announcedVersion)
+{
+    return TNewVer::tr("Download %1 %2...").arg(versioninfo::AppProduct(), announcedVersion);
+}
+
 qint64 TNewVer::CloseCountdown = 11;
 
 TNewVer::TNewVer(const QString& announcedVersion, const QUrl& address, platform::Shell& shell)
@@ -78,6 +83,13 @@ TNewVer::TNewVer(const QString& announcedVersion, const QUrl& address, platform:
     Label2->setCursor(Qt::PointingHandCursor);
     // On the button-coloured ground a label would take the button text colour, which the hover does not set.
     Label2->setForegroundRole(QPalette::WindowText);
+    // The notice never takes the focus, so its link is out of the keyboard's reach: this line says where the
+    // keyboard finds the same download.
+    m_keyboardHint = new QLabel(Panel2);
+    m_keyboardHint->setObjectName(QStringLiteral("KeyboardHint"));
+    m_keyboardHint->setTextFormat(Qt::PlainText);
+    m_keyboardHint->setAlignment(Qt::AlignCenter);
+    m_keyboardHint->setWordWrap(true);
     auto* texts = new QVBoxLayout(Panel2);
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(0);
@@ -86,6 +98,7 @@ TNewVer::TNewVer(const QString& announcedVersion, const QUrl& address, platform:
     label1Margins->addWidget(Label1);
     texts->addLayout(label1Margins);
     texts->addWidget(Label2, 1);
+    texts->addWidget(m_keyboardHint);
 
     Panel3 = new QWidget(Panel1);
     Panel3->setObjectName(QStringLiteral("Panel3"));
@@ -118,7 +131,7 @@ TNewVer::TNewVer(const QString& announcedVersion, const QUrl& address, platform:
         { [this](QMouseEvent* e) { FormMouseDown(e); }, [this](QMouseEvent* e) { FormMouseMove(e); },
             [this] { FormMouseUp(); } });
     for (QWidget* surface : { static_cast<QWidget*>(this), static_cast<QWidget*>(Panel1), static_cast<QWidget*>(Image1),
-             static_cast<QWidget*>(Label1), static_cast<QWidget*>(Panel3) })
+             static_cast<QWidget*>(Label1), static_cast<QWidget*>(m_keyboardHint), static_cast<QWidget*>(Panel3) })
         mouse->addSurface(surface);
     mouse->addLink(Label2, [this] { Label2Click(); });
     connect(Button1, &QToolButton::clicked, this, &TNewVer::Button1Click);
@@ -152,6 +165,7 @@ void TNewVer::FormCreate(const QString& announcedVersion)
     // What a screen reader says for the link and for the picture-only close button.
     Label2->setAccessibleName(tr("Download %1 %2").arg(versioninfo::AppProduct(), announcedVersion));
     Label2->setAccessibleDescription(m_address.toString());
+    m_keyboardHint->setText(tr("(Help > %1)").arg(downloadCommandText(announcedVersion)));
     Button1->setAccessibleName(tr("Close"));
 }
 

@@ -15,6 +15,10 @@ class Shell;
 
 namespace mirevo::app {
 
+// The Help menu's command that opens the download of `announcedVersion`, as the notice names it for the keyboard:
+// "Download Mirevo 2.1...".
+QString downloadCommandText(const QString& announcedVersion);
+
 // The small notice of another version: above other windows, never taking the keyboard focus, closing itself
 // after about eleven seconds.
 class TNewVer : public QWidget {
@@ -56,6 +60,7 @@ private:
     QWidget* Panel2 = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
+    QLabel* m_keyboardHint = nullptr;
     QWidget* Panel3 = nullptr;
     QToolButton* Button1 = nullptr;
     QTimer* TimerStart = nullptr;

@@ -3,6 +3,7 @@
 #include "error_report.h"
 #include "new_version.h"
 #include "platform/errors.h"
+#include "platform/shell.h"
 #include "versioninfo/identity.h"
 #if MIREVO_UPDATE_CHECK
 #include "online/update_checker.h"
@@ -10,6 +11,7 @@
 
 #include <QAction>
 #include <QDeadlineTimer>
+#include <QMenu>
 #include <QThreadPool>
 #include <QTimer>
 #include <mutex>
@@ -91,12 +93,33 @@ void UpdatePolling::TimerCheckerTimer()
     if (results.ShowUpdate == 0)
         UpdateNotifications1->setChecked(false);
     if (results.NewVersionFound && !m_newVer) {
-        m_newVer = std::make_unique<TNewVer>(
-            results.AnnouncedVersion, online::noticeAddress(results.DownloadUrl, m_site.host()), m_shell);
+        const QUrl address = online::noticeAddress(results.DownloadUrl, m_site.host());
+        m_newVer = std::make_unique<TNewVer>(results.AnnouncedVersion, address, m_shell);
+        offerDownload(results.AnnouncedVersion, address);
     }
 #else
     TimerChecker->stop();
 #endif
+}
+
+void UpdatePolling::offerDownload(const QString& announcedVersion, const QUrl& address)
+{
+    // The notice never takes the focus, so its link is out of the keyboard's reach. The item stays for the rest
+    // of the run: the notice closing by itself or by its button ends the notice, not the newer version.
+    auto* download = new QAction(
+        u'&' + QString(downloadCommandText(announcedVersion)).replace(u'&', QStringLiteral("&&")), m_window);
+    download->setObjectName(QStringLiteral("DownloadUpdate"));
+    connect(download, &QAction::triggered, this, [this, address] {
+        platform::askDesktop([this, &address] { m_shell.openUrl(address); });
+        m_newVer->close(); // as its own link does
+    });
+    for (QObject* holder : UpdateNotifications1->associatedObjects()) {
+        if (auto* menu = qobject_cast<QMenu*>(holder)) {
+            const QList<QAction*> items = menu->actions();
+            const qsizetype at = items.indexOf(UpdateNotifications1);
+            menu->insertAction(at + 1 < items.size() ? items[at + 1] : nullptr, download);
+        }
+    }
 }
 
 void UpdatePolling::UpdateNotifications1Execute()

@@ -40,6 +40,9 @@ public:
     void UpdateNotifications1Execute();
 
 private:
+    // The Help menu's way to the download that the notice announces, beside the switch of notices.
+    void offerDownload(const QString& announcedVersion, const QUrl& address);
+
     QWidget* m_window;
     QAction* UpdateNotifications1;
     platform::Dialogs& m_dialogs;

@@ -145,6 +145,61 @@ private slots:
         QVERIFY(!shown->dragging);
     }
 
+    // The notice never takes the focus: while the newer version is announced, also once the notice has gone, the
+    // Help menu offers its download to the keyboard, beside the switch of notices.
+    void theHelpMenuOffersTheDownloadToTheKeyboard()
+    {
+        openAndCheck();
+        app::TNewVer* shown = notice();
+        QVERIFY(shown);
+        QTRY_VERIFY(shown->isVisible());
+        QCOMPARE(shown->findChild<QLabel*>(QStringLiteral("KeyboardHint"))->text(),
+            QStringLiteral("(Help > Download Mirevo 2.1...)"));
+        // The link and the line under it show whole in the notice's size.
+        for (const char* name : { "Label2", "KeyboardHint" }) {
+            const auto* label = shown->findChild<QLabel*>(QString::fromLatin1(name));
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                qPrintable(QStringLiteral("%1: %2 < %3")
+                               .arg(QString::fromLatin1(name))
+                               .arg(label->height())
+                               .arg(label->heightForWidth(label->width()))));
+        }
+        QTest::mouseClick(shown->findChild<QToolButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+        QVERIFY(!shown->isVisible());
+
+        auto* help = child<QMenu>("Help2");
+        const QList<QAction*> items = help->actions();
+        const qsizetype at = items.indexOf(child<QAction>("UpdateNotifications1"));
+        QVERIFY(at >= 0 && at + 2 < items.size());
+        QCOMPARE(items[at + 1]->text(), QStringLiteral("&Download Mirevo 2.1..."));
+        QVERIFY(items[at + 2]->isSeparator());
+        QCOMPARE(QApplication::activeWindow(), m_form.get());
+        QTest::keyClick(m_form.get(), Qt::Key_E, Qt::AltModifier);
+        QTRY_COMPARE(QApplication::activePopupWidget(), help);
+        QTest::keyClick(help, Qt::Key_D);
+        QTRY_VERIFY(!help->isVisible());
+        QCOMPARE(m_shell.calls, (QList<QPair<QString, QString>> { { "openUrl", DownloadUrl } }));
+    }
+
+    void noDownloadIsOfferedWithoutANewerVersion_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::newRow("the running version") << QStringLiteral("2.0");
+        QTest::newRow("a version that is not a number") << QStringLiteral("2.1 beta");
+    }
+
+    void noDownloadIsOfferedWithoutANewerVersion()
+    {
+        QFETCH(QString, version);
+        m_answer = reply(version);
+        openAndCheck();
+        QCOMPARE(m_requests.load(), 1);
+        QVERIFY(!notice());
+        QVERIFY(!m_form->findChild<QAction*>(QStringLiteral("DownloadUpdate")));
+        for (const QAction* item : child<QMenu>("Help2")->actions())
+            QVERIFY2(!item->text().contains(QStringLiteral("Download")), qPrintable(item->text()));
+    }
+
     void theCountdownClosesTheNoticeOnTheEleventhTick()
     {
         openAndCheck();
@@ -202,6 +257,7 @@ private slots:
         QTest::addColumn<bool>("moves");
         QTest::newRow("the icon") << "Image1" << Qt::LeftButton << true;
         QTest::newRow("the title") << "Label1" << Qt::LeftButton << true;
+        QTest::newRow("the line for the keyboard") << "KeyboardHint" << Qt::LeftButton << true;
         QTest::newRow("the panel beside the close button") << "Panel3" << Qt::MiddleButton << true;
         QTest::newRow("the right button") << "Image1" << Qt::RightButton << false;
         QTest::newRow("the link") << "Label2" << Qt::LeftButton << false;
@@ -350,6 +406,7 @@ private slots:
         QVERIFY(help[at - 1]->isSeparator() && help[at - 1]->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!child<QTimer>("TimerChecker")->isActive(), 5000);
         QCOMPARE(m_requests.load(), 0);
+        QVERIFY(!m_form->findChild<QAction*>(QStringLiteral("DownloadUpdate")));
     }
 #endif
 };
