@@ -65,8 +65,12 @@ TAppForm::TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QSt
     createCommands();
     createCentralArea();
     createStatusBar();
-    m_loading = new ImageLoading(
-        this, *m_rows, m_dialogs, *m_status, FoundFiles, LastFolder, [this] { return m_closeRequested; });
+    m_loading = new ImageLoading(this, *m_rows, m_dialogs, *m_status, FoundFiles, LastFolder);
+    // A page made of half a load would surprise; everything else may go on while images arrive.
+    connect(m_loading, &ImageLoading::busyChanged, this, [this](bool busy) {
+        ToolButton4->setEnabled(!busy);
+        quitIfClosed();
+    });
     m_create = new CreateRun(this, { menuBar(), findChild<QToolBar*>(QStringLiteral("ToolBar1")), centralWidget() },
         m_dialogs, m_shell, *m_status);
 
@@ -186,9 +190,9 @@ void TAppForm::showEvent(QShowEvent* event)
 
 bool TAppForm::event(QEvent* event)
 {
-    // While Create works, the hint of a control under the pointer would take the status bar and hide the
-    // progress and Cancel.
-    if (event->type() == QEvent::StatusTip && m_create->busy())
+    // While Create or a load works, the hint of a control under the pointer would take the status bar and hide
+    // the progress and Cancel.
+    if (event->type() == QEvent::StatusTip && (m_create->busy() || m_loading->busy()))
         return true;
     return QMainWindow::event(event);
 }
@@ -196,14 +200,17 @@ bool TAppForm::event(QEvent* event)
 void TAppForm::closeEvent(QCloseEvent* event)
 {
     QMainWindow::closeEvent(event);
-    // A load under way lets events through from inside its own loops; it ends after its current file, and
-    // the program with it, once back in the main loop.
-    if (m_loading->busy() || m_create->busy()) {
-        m_closeRequested = true;
-        m_create->stop();
-    } else {
+    // Work under way ends soon; the program with it.
+    m_closeRequested = true;
+    m_loading->stop();
+    m_create->stop();
+    quitIfClosed();
+}
+
+void TAppForm::quitIfClosed()
+{
+    if (m_closeRequested && !m_loading->busy() && !m_create->busy())
         QCoreApplication::quit();
-    }
 }
 
 // Dropped files are only ever copied into the list: a source told "moved" would delete them.
@@ -347,10 +354,7 @@ void TAppForm::ToolButton4Click()
 {
     m_status->clearText(); // what the last load had to say was for that load
     // A close during the run ends the program once the run has stopped.
-    const auto ended = qScopeGuard([this] {
-        if (m_closeRequested && !m_loading->busy())
-            QCoreApplication::quit();
-    });
+    const auto ended = qScopeGuard([this] { quitIfClosed(); });
     m_create->run(m_rows->paths(), gallerySettings(), Panel3->makeThumbnails(), Panel3->localScripts());
 }
 

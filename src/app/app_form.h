@@ -99,6 +99,8 @@ private:
     void createCommands();
     void createCentralArea();
     void createStatusBar();
+    // Once the window was closed, the program ends when no work is left.
+    void quitIfClosed();
 
     // A handler whose failures go to the general error report instead of into Qt's event loop.
     template <typename Handler> auto guarded(Handler handler)

@@ -8,16 +8,16 @@
 #include "platform/dialogs.h"
 #include "status_progress.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QWidget>
+#include <chrono>
 
 namespace mirevo::app {
 
 ImageLoading::ImageLoading(QWidget* window, imagelist::ImageRowsModel& rows, platform::Dialogs& dialogs,
-    StatusProgress& status, QStringList& foundFiles, QString& lastFolder, std::function<bool()> closing)
+    StatusProgress& status, QStringList& foundFiles, QString& lastFolder)
     : QObject(window)
     , m_window(window)
     , m_rows(rows)
@@ -25,133 +25,208 @@ ImageLoading::ImageLoading(QWidget* window, imagelist::ImageRowsModel& rows, pla
     , m_status(status)
     , m_foundFiles(foundFiles)
     , m_lastFolder(lastFolder)
-    , m_closing(std::move(closing))
 {
-}
-
-void ImageLoading::inTurn(const std::function<void()>& add)
-{
-    m_waiting.push_back(add);
-    if (m_adding)
-        return; // a load is under way and lets events through; this one comes after it
-    m_status.clearText(); // what the last load had to say was for that load
-    m_adding = true;
-    const auto done = qScopeGuard([this] { m_adding = false; });
-    while (!m_waiting.empty() && !m_closing()) {
-        const std::function<void()> next = std::move(m_waiting.front());
-        m_waiting.pop_front();
-        reportFailures(m_dialogs, m_window, next);
-    }
-    if (m_closing())
-        QCoreApplication::quit();
-}
-
-void ImageLoading::addFiles(const QStringList& paths)
-{
-    inTurn([this, paths] {
-        Failures failures;
-        loadFiles(paths, failures);
-        reportSkipped(failures);
+    connect(&m_status, &StatusProgress::cancelled, this, [this] {
+        if (m_busy)
+            stop();
     });
 }
 
-void ImageLoading::addFolders(const QStringList& folders)
+ImageLoading::~ImageLoading()
 {
-    inTurn([this, folders] {
-        Failures failures;
-        for (const QString& folder : folders)
-            loadFolder(QDir::toNativeSeparators(folder), failures);
-        reportSkipped(failures);
-    });
-}
-
-void ImageLoading::addDropped(const QList<QUrl>& urls)
-{
-    inTurn([this, urls] {
-        Failures failures;
-        const qsizetype notFiles = loadDropped(urls, failures);
-        reportSkipped(failures);
-        if (notFiles > 0 && !m_closing()) {
-            m_dialogs.showMessage(m_window, tr("Error"),
-                notFiles == 1 ? tr("1 dropped item is not a file and was left out.")
-                              : tr("%1 dropped items are not files and were left out.").arg(notFiles),
-                platform::MessageIcon::Error);
-        }
-    });
+    m_stop = true;
+    m_answered.notify_all();
+    if (m_worker.joinable())
+        m_worker.join();
 }
 
 void ImageLoading::Ekle(const QString& isim)
 {
-    Failures failures;
-    addImages({ isim }, failures);
-    reportSkipped(failures);
+    enqueue(Files { { isim } });
 }
 
 void ImageLoading::KlasorYukle(const QString& klasor)
 {
-    Failures failures;
-    loadFolder(klasor, failures);
-    reportSkipped(failures);
+    enqueue(Folders { { klasor } });
 }
 
-qsizetype ImageLoading::loadDropped(const QList<QUrl>& urls, Failures& failures)
+void ImageLoading::addFiles(const QStringList& paths)
 {
-    qsizetype notFiles = 0; // an image dragged from a web page, say: every other item still counts
-    for (const QUrl& url : urls) {
-        if (m_closing())
-            break;
-        const QString name = QDir::toNativeSeparators(url.toLocalFile());
-        if (name.isEmpty()) {
-            ++notFiles;
-            continue;
+    if (!paths.isEmpty())
+        enqueue(Files { paths });
+}
+
+void ImageLoading::addFolders(const QStringList& folders)
+{
+    QStringList native;
+    for (const QString& folder : folders)
+        native << QDir::toNativeSeparators(folder);
+    enqueue(Folders { native });
+}
+
+void ImageLoading::addDropped(const QList<QUrl>& urls)
+{
+    enqueue(Dropped { urls });
+}
+
+void ImageLoading::stop()
+{
+    m_waiting.clear();
+    m_silent = true;
+    m_stop = true;
+    m_answered.notify_all();
+}
+
+void ImageLoading::enqueue(Command command)
+{
+    m_waiting.push_back(std::move(command));
+    if (!m_busy)
+        startNext();
+}
+
+void ImageLoading::startNext()
+{
+    if (m_worker.joinable())
+        m_worker.join(); // it has posted its last word already
+    const bool wasBusy = m_busy;
+    m_busy = !m_waiting.empty();
+    if (!m_busy) {
+        if (wasBusy) {
+            m_status.hideCancel();
+            emit busyChanged(false);
         }
-        try {
-            const QFileInfo info(name);
-            if (info.isDir()) {
-                loadFolder(name, failures);
-            } else if (info.isFile()) {
-                if (imagelist::IsImageFile(name))
-                    loadFiles({ name }, failures);
-            } else {
-                m_dialogs.showMessage(
-                    m_window, tr("Error"), tr("Not a valid file: ") + name, platform::MessageIcon::Error);
-            }
-        } catch (const std::exception&) {
-            // One name that fails does not keep the others of the drop out.
-        }
+        return;
     }
-    return notFiles;
+    m_stop = false;
+    m_silent = false;
+    m_status.clearText(); // what the last load had to say was for that load
+    if (!wasBusy) {
+        m_status.offerCancel(false); // the list stays where the keys go
+        emit busyChanged(true);
+    }
+    m_worker = std::thread([this, command = std::move(m_waiting.front())] {
+        run(command);
+        post([this] { finished(); });
+    });
+    m_waiting.pop_front();
+}
+
+void ImageLoading::finished()
+{
+    startNext();
+}
+
+void ImageLoading::post(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+}
+
+bool ImageLoading::askWindow(std::function<bool()> ask)
+{
+    {
+        std::lock_guard lock(m_answerMutex);
+        m_answer.reset();
+    }
+    post([this, ask = std::move(ask)] {
+        const bool answer = !m_silent && ask();
+        {
+            std::lock_guard lock(m_answerMutex);
+            m_answer = answer;
+        }
+        m_answered.notify_all();
+    });
+    std::unique_lock lock(m_answerMutex);
+    m_answered.wait(lock, [this] { return m_answer.has_value() || stopping(); });
+    return m_answer.value_or(false);
+}
+
+void ImageLoading::run(const Command& command)
+{
+    Failures failures;
+    try {
+        if (const auto* files = std::get_if<Files>(&command)) {
+            loadFiles(files->paths, failures);
+        } else if (const auto* folders = std::get_if<Folders>(&command)) {
+            for (const QString& folder : folders->folders) {
+                if (!stopping())
+                    loadFolder(folder, failures);
+            }
+        } else {
+            qsizetype notFiles = 0; // an image dragged from a web page, say: every other item still counts
+            for (const QUrl& url : std::get<Dropped>(command).urls) {
+                if (stopping())
+                    break;
+                const QString name = QDir::toNativeSeparators(url.toLocalFile());
+                if (name.isEmpty()) {
+                    ++notFiles;
+                    continue;
+                }
+                const QFileInfo info(name);
+                if (info.isDir()) {
+                    loadFolder(name, failures);
+                } else if (info.isFile()) {
+                    if (imagelist::IsImageFile(name))
+                        loadFiles({ name }, failures);
+                } else {
+                    askWindow([this, name] {
+                        m_dialogs.showMessage(
+                            m_window, tr("Error"), tr("Not a valid file: ") + name, platform::MessageIcon::Error);
+                        return true;
+                    });
+                }
+            }
+            post([this, failures] { reportSkipped(failures); });
+            failures = {};
+            if (notFiles > 0) {
+                post([this, notFiles] {
+                    if (m_silent)
+                        return;
+                    m_dialogs.showMessage(m_window, tr("Error"),
+                        notFiles == 1 ? tr("1 dropped item is not a file and was left out.")
+                                      : tr("%1 dropped items are not files and were left out.").arg(notFiles),
+                        platform::MessageIcon::Error);
+                });
+            }
+        }
+    } catch (const std::exception& error) {
+        post([this, message = QString::fromUtf8(error.what())] { showErrorReport(m_dialogs, m_window, message); });
+    }
+    post([this, failures] { reportSkipped(failures); });
 }
 
 void ImageLoading::loadFolder(const QString& klasor, Failures& failures)
 {
-    m_status.setText(tr("Loading Files..."));
-    m_status.startCount(0);
+    post([this, klasor] {
+        m_status.setText(tr("Loading Files..."));
+        m_status.startCount(0);
+        m_lastFolder = klasor;
+    });
     QString afterLoad; // what the status bar says once the load is over
     const auto done = qScopeGuard([this, &afterLoad] {
-        m_status.setText(afterLoad);
-        m_status.endCount();
+        post([this, afterLoad] {
+            m_status.setText(afterLoad);
+            m_status.endCount();
+        });
     });
-    // Paint, but take no input: no command may run inside a load.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-    m_foundFiles.clear();
-    m_lastFolder = klasor;
+    QStringList found;
     imagelist::ScanHooks scanHooks;
     bool counted = false;
-    scanHooks.progress = [this, &counted](qsizetype found) {
+    scanHooks.progress = [this, &counted](qsizetype count) {
         counted = true;
-        m_status.setText(tr("Loading Files... %1 found").arg(found));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        post([this, count] { m_status.setText(tr("Loading Files... %1 found").arg(count)); });
     };
-    scanHooks.stop = m_closing;
-    const imagelist::ScanOutcome scan = imagelist::ScanFolder(klasor, m_foundFiles, scanHooks);
+    scanHooks.stop = [this] { return stopping(); };
+    const imagelist::ScanOutcome scan = imagelist::ScanFolder(klasor, found, scanHooks);
     for (const imagelist::UnreadableFolder& folder : scan.unreadableFolders)
         failures.unreadableFolders << folder.path + QStringLiteral(": ") + folder.reason;
-    if (counted) // a count shown while scanning ends on the number found
-        m_status.setText(tr("Loading Files... %1 found").arg(m_foundFiles.size()));
-    m_status.setTotal(m_foundFiles.size());
-    addImages(m_foundFiles, failures);
+    post([this, found, counted] {
+        m_foundFiles = found;
+        if (counted) // a count shown while scanning ends on the number found
+            m_status.setText(tr("Loading Files... %1 found").arg(found.size()));
+        m_status.setTotal(found.size());
+    });
+    addImages(found, failures, true);
     if (scan.undecodableNames > 0)
         afterLoad = imagelist::undecodableNamesMessage(scan.undecodableNames);
 }
@@ -159,47 +234,48 @@ void ImageLoading::loadFolder(const QString& klasor, Failures& failures)
 void ImageLoading::loadFiles(const QStringList& paths, Failures& failures)
 {
     if (paths.size() < 2) {
-        addImages(paths, failures);
+        addImages(paths, failures, false);
         return;
     }
-    // Thousands of files take a while: counted, and stopped by closing the window, as a folder is.
-    m_status.setText(tr("Loading Files..."));
-    m_status.startCount(paths.size());
-    const auto done = qScopeGuard([this] {
+    post([this, total = paths.size()] {
+        m_status.setText(tr("Loading Files..."));
+        m_status.startCount(total);
+    });
+    addImages(paths, failures, true);
+    post([this] {
         m_status.clearText();
         m_status.endCount();
     });
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    addImages(paths, failures);
 }
 
-void ImageLoading::addImages(const QStringList& paths, Failures& failures)
+void ImageLoading::addImages(const QStringList& paths, Failures& failures, bool counted)
 {
     imagelist::AddHooks hooks;
-    hooks.stop = m_closing;
+    hooks.stop = [this] { return stopping(); };
     hooks.failed = [&](const QString& path, const QString& error) {
-        if (m_closing())
-            return; // the window is gone; nobody is there to read it
         if (failures.skipRest) {
             failures.skipped << path + QStringLiteral(": ") + error;
             return;
         }
-        failures.skipRest = m_dialogs.showMessageWithOption(m_window, tr("ERROR"),
-            tr("Filename: ") + path + QStringLiteral("\r\r") + error, platform::MessageIcon::Error,
-            tr("Skip the rest"));
+        failures.skipRest = askWindow([this, path, error] {
+            return m_dialogs.showMessageWithOption(m_window, tr("ERROR"),
+                tr("Filename: ") + path + QStringLiteral("\r\r") + error, platform::MessageIcon::Error,
+                tr("Skip the rest"));
+        });
     };
-    if (m_status.counting()) {
-        hooks.progress = [this](qsizetype done, qsizetype) {
-            m_status.setCount(done);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        };
-    }
-    imagelist::addImages(m_rows, paths, hooks);
+    // Also what sends the rows on in batches.
+    hooks.progress = [this, counted](qsizetype done, qsizetype) {
+        if (counted)
+            post([this, done] { m_status.setCount(done); });
+    };
+    imagelist::probeRows(
+        paths, [this](QList<imagelist::ImageRow>&& batch) { post([this, batch] { m_rows.appendRows(batch); }); },
+        hooks);
 }
 
 void ImageLoading::reportSkipped(const Failures& failures)
 {
-    if (m_closing())
+    if (m_silent)
         return;
     QStringList sections;
     if (!failures.skipped.isEmpty())

@@ -4,14 +4,21 @@
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
+#include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <variant>
 
 class QWidget;
 
 namespace mirevo::imagelist {
 class ImageRowsModel;
-}
+struct ImageRow;
+} // namespace mirevo::imagelist
 
 namespace mirevo::platform {
 class Dialogs;
@@ -21,44 +28,70 @@ namespace mirevo::app {
 
 class StatusProgress;
 
-// Adding images to the list: Add File, Add Folder and drops, one command at a time, with their count in the
-// status bar, a box for each damaged file that offers "Skip the rest", and an end soon after the window closes.
+// Adding images to the list: Add File, Add Folder and drops, one command at a time, with their count and Cancel in
+// the status bar and a box for each damaged file that offers "Skip the rest". Folders are scanned and files
+// measured on a worker; the rows reach the list in batches, so the window stays free meanwhile.
 class ImageLoading : public QObject {
     Q_OBJECT
 
 public:
     // The boxes belong to `window`. `foundFiles` and `lastFolder` are the window's latest folder scan and the
-    // folder its dialog opens in; `closing` says that the window was closed, and the load ends after the file
-    // in hand.
+    // folder its dialog opens in.
     ImageLoading(QWidget* window, imagelist::ImageRowsModel& rows, platform::Dialogs& dialogs, StatusProgress& status,
-        QStringList& foundFiles, QString& lastFolder, std::function<bool()> closing);
+        QStringList& foundFiles, QString& lastFolder);
+    ~ImageLoading() override;
 
     // Appends the image at `isim` with its size; a file whose size cannot be read is reported and keeps its row.
     void Ekle(const QString& isim);
     // Appends every image of the folder tree `klasor`.
     void KlasorYukle(const QString& klasor);
 
-    // The commands: each runs now, or, while another one lets events through, right after it. When the window
-    // was closed meanwhile, the program ends once they are over.
+    // The commands: each starts now, or once those before it are over.
     void addFiles(const QStringList& paths);
     void addFolders(const QStringList& folders);
     void addDropped(const QList<QUrl>& urls);
 
-    bool busy() const { return m_adding; }
+    bool busy() const { return m_busy; }
+    // Ends the command in hand soon, keeping the rows it added, and drops those waiting; nothing more is said.
+    void stop();
+
+signals:
+    void busyChanged(bool busy);
 
 private:
+    struct Files {
+        QStringList paths;
+    };
+    struct Folders {
+        QStringList folders;
+    };
+    struct Dropped {
+        QList<QUrl> urls;
+    };
+    using Command = std::variant<Files, Folders, Dropped>;
     // The damaged files of one command: after "Skip the rest" they are told once, at its end.
     struct Failures {
         bool skipRest = false;
         QStringList skipped;
         QStringList unreadableFolders; // "path: reason"
     };
-    void inTurn(const std::function<void()>& add);
+
+    void enqueue(Command command);
+    void startNext();
+    void finished();
+
+    // On the worker.
+    void run(const Command& command);
     void loadFolder(const QString& folder, Failures& failures);
     void loadFiles(const QStringList& paths, Failures& failures);
-    // Gives how many items were not files.
-    qsizetype loadDropped(const QList<QUrl>& urls, Failures& failures);
-    void addImages(const QStringList& paths, Failures& failures);
+    void addImages(const QStringList& paths, Failures& failures, bool counted);
+    // Runs `work` on the window's thread, in turn with the rows and texts sent before.
+    void post(std::function<void()> work);
+    // Runs `ask` on the window's thread and waits for its answer; false when the load was stopped meanwhile.
+    bool askWindow(std::function<bool()> ask);
+    bool stopping() const { return m_stop.load(std::memory_order_relaxed); }
+
+    // On the window's thread.
     void reportSkipped(const Failures& failures);
 
     QWidget* m_window;
@@ -67,9 +100,14 @@ private:
     StatusProgress& m_status;
     QStringList& m_foundFiles;
     QString& m_lastFolder;
-    std::function<bool()> m_closing;
-    bool m_adding = false;
-    std::deque<std::function<void()>> m_waiting;
+    bool m_busy = false;
+    bool m_silent = false; // stopped: the boxes of the end are not shown
+    std::deque<Command> m_waiting;
+    std::atomic<bool> m_stop = false;
+    std::mutex m_answerMutex;
+    std::condition_variable m_answered;
+    std::optional<bool> m_answer;
+    std::thread m_worker;
 };
 
 } // namespace mirevo::app

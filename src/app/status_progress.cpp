@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QToolButton>
 #include <climits>
@@ -37,7 +38,9 @@ StatusProgress::StatusProgress(QStatusBar* bar)
     // As roomy as a dialog's button, not just around its text.
     const QFontMetrics metrics = m_cancel->fontMetrics();
     m_cancel->setMinimumWidth(metrics.horizontalAdvance(m_cancel->text()) + 4 * metrics.averageCharWidth());
-    m_cancel->setShortcut(QKeySequence(Qt::Key_Escape));
+    // Escape stops at once, wherever the focus is: a button's own shortcut would first show a press for 100 ms.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_cancel);
+    connect(escape, &QShortcut::activated, this, &StatusProgress::cancelled);
     m_cancel->hide();
     connect(m_cancel, &QToolButton::clicked, this, &StatusProgress::cancelled);
     bar->addWidget(m_cancel);
@@ -92,10 +95,11 @@ bool StatusProgress::counting() const
     return m_bar->isVisible();
 }
 
-void StatusProgress::offerCancel()
+void StatusProgress::offerCancel(bool takeFocus)
 {
     m_cancel->show();
-    m_cancel->setFocus(Qt::OtherFocusReason);
+    if (takeFocus)
+        m_cancel->setFocus(Qt::OtherFocusReason);
 }
 
 void StatusProgress::hideCancel()

@@ -32,8 +32,8 @@ public:
     void endCount();
     bool counting() const;
 
-    // Cancel, shown with the keyboard focus, until `hideCancel`.
-    void offerCancel();
+    // Cancel, shown until `hideCancel`; with the keyboard focus when the window waits for the work.
+    void offerCancel(bool takeFocus = true);
     void hideCancel();
 
 signals:

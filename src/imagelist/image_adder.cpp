@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace mirevo::imagelist {
@@ -62,6 +63,13 @@ private:
 
 void addImages(ImageRowsModel& model, const QStringList& paths, const AddHooks& hooks)
 {
+    probeRows(
+        paths, [&model](QList<ImageRow>&& batch) { model.appendRows(batch); }, hooks);
+}
+
+void probeRows(
+    const QStringList& paths, const std::function<void(QList<ImageRow>&& batch)>& append, const AddHooks& hooks)
+{
     // A handful of files is not worth starting threads for.
     std::unique_ptr<ParallelProbe> parallel;
     if (paths.size() >= 32 && hooks.probeThreads > 1)
@@ -71,8 +79,8 @@ void addImages(ImageRowsModel& model, const QStringList& paths, const AddHooks& 
     QElapsedTimer sinceReport;
     sinceReport.start();
     const auto flush = [&] {
-        model.appendRows(batch);
-        batch.clear();
+        if (!batch.isEmpty())
+            append(std::exchange(batch, {}));
     };
 
     for (qsizetype i = 0; i < paths.size(); ++i) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -7,6 +8,7 @@
 namespace mirevo::imagelist {
 
 class ImageRowsModel;
+struct ImageRow;
 
 struct AddHooks {
     // A file whose size cannot be told; its row is already in the list, without a size.
@@ -20,9 +22,13 @@ struct AddHooks {
     int probeThreads = 8;
 };
 
-// Appends one row per path, in order, each with the image's size; failures and progress are reported in list
-// order on the calling thread. Rows go into the model in batches, so that views and progress reports cost
-// little per row.
+// Gives one row per path, in order, each with the image's size, to `append` in batches, so that views and
+// progress reports cost little per row; failures and progress are reported in list order, all on the calling
+// thread, which may be a worker's.
+void probeRows(
+    const QStringList& paths, const std::function<void(QList<ImageRow>&& batch)>& append, const AddHooks& hooks = {});
+
+// Appends one row per path to the model, as probeRows gives them.
 void addImages(ImageRowsModel& model, const QStringList& paths, const AddHooks& hooks = {});
 
 } // namespace mirevo::imagelist

@@ -48,6 +48,12 @@ private:
 
     QList<ImageRow> rows() const { return m_form->rows().rows(); }
 
+    // A command's load is over once Create may run again.
+    bool loadEnded()
+    {
+        return QTest::qWaitFor([this] { return child<QToolButton>("ToolButton4")->isEnabled(); }, 10000);
+    }
+
     // The events of a drop from the desktop, proposing `proposed`; returns the action the window took.
     Qt::DropAction sendDrop(const QStringList& paths, Qt::DropAction proposed = Qt::CopyAction)
     {
@@ -74,7 +80,8 @@ private:
         const qsizetype rowsBefore = rows().size();
         QCOMPARE(sendDrop(paths), Qt::CopyAction);
         QCOMPARE(rows().size(), rowsBefore); // the drop is taken once the drag is over
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(); // the drag is over: the load starts
+        QVERIFY(loadEnded());
     }
 
     QString loaderError(const QString& message)
@@ -105,6 +112,7 @@ private slots:
         const QString b = file(QStringLiteral("b.jpg"), test::qtImage({ 30, 40 }, "jpg"));
         m_dialogs.openFilesAnswers = { { b, a, b } };
         m_form->findChild<QToolButton*>(QStringLiteral("ToolButton1"))->click();
+        QVERIFY(loadEnded());
 
         QCOMPARE(rows(), (QList<ImageRow> { { b, 30, 40 }, { a, 10, 20 }, { b, 30, 40 } }));
         QCOMPARE(m_dialogs.openFilesRequests.size(), 1);
@@ -133,6 +141,7 @@ private slots:
         const QString good = png(QStringLiteral("good.png"));
         m_dialogs.openFilesAnswers = { { text, good } };
         m_form->findChild<QAction*>(QStringLiteral("Action1"))->trigger();
+        QVERIFY(loadEnded());
 
         QCOMPARE(rows(), (QList<ImageRow> { { text }, { good, 4, 3 } }));
         QCOMPARE(m_dialogs.messages.size(), 1);
@@ -178,6 +187,7 @@ private slots:
             QCOMPARE(rows().last().path, statusDuringBoxes.size() == 1 ? b : c);
         };
         m_form->KlasorYukle(m_dir->filePath(QStringLiteral("tree")));
+        QVERIFY(loadEnded());
 
         QCOMPARE(rows(), (QList<ImageRow> { { a, 4, 3 }, { b }, { c }, { d, 7, 9 } }));
         QCOMPARE(m_dialogs.messages.size(), 2);
@@ -199,6 +209,7 @@ private slots:
     {
         file(QStringLiteral("none/readme.txt"), "text");
         m_form->KlasorYukle(m_dir->filePath(QStringLiteral("none")));
+        QVERIFY(loadEnded());
         QVERIFY(rows().isEmpty());
         QVERIFY(m_dialogs.messages.isEmpty());
         QVERIFY(m_form->findChild<QLabel*>(QStringLiteral("StatusBar1Panel1"))->text().isEmpty());
@@ -212,6 +223,7 @@ private slots:
         m_dialogs.folderAnswers
             = { { folder(QStringLiteral("one")), folder(QStringLiteral("two")), folder(QStringLiteral("three")) } };
         m_form->findChild<QToolButton*>(QStringLiteral("ToolButton2"))->click();
+        QVERIFY(loadEnded());
 
         QCOMPARE(rows(), (QList<ImageRow> { { one, 4, 3 }, { two, 4, 3 }, { three, 4, 3 } }));
         QCOMPARE(m_form->LastFolder, folder(QStringLiteral("three")));
@@ -329,20 +341,13 @@ private slots:
         expected.append({ png(QStringLiteral("dropped/y.png"), { 8, 8 }), 8, 8 });
         m_dialogs.folderAnswers = { { folder(QStringLiteral("big")) } };
 
-        // At its first rows the load lets events through for a while, as on a slow disk, and a drop comes.
-        bool held = false;
+        // While the box of the broken file is up, a drop comes; it waits for the load to end.
         bool dropped = false;
-        connect(&m_form->rows(), &QAbstractItemModel::rowsInserted, this, [&] {
-            if (std::exchange(held, true))
-                return;
-            QTimer::singleShot(
-                0, this, [&] { dropped = sendDrop({ folder(QStringLiteral("dropped")) }) == Qt::CopyAction; });
-            QDeadlineTimer deadline(200);
-            while (!deadline.hasExpired())
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
+        m_dialogs.onMessage = [&](const test::FakeDialogs::Message&) {
+            dropped = sendDrop({ folder(QStringLiteral("dropped")) }) == Qt::CopyAction;
+        };
         child<QToolButton>("ToolButton2")->click();
-        QVERIFY(held);
+        QVERIFY(loadEnded());
         QVERIFY(dropped);
         QCOMPARE(m_dialogs.messages.size(), 1);
         QTRY_COMPARE(rows().size(), expected.size());
@@ -358,10 +363,12 @@ private slots:
         QVERIFY(fd >= 0);
         ::close(fd);
         m_form->KlasorYukle(folder(QStringLiteral("odd")));
+        QVERIFY(loadEnded());
         QCOMPARE(rows(), (QList<ImageRow> { { good, 4, 3 } }));
         QCOMPARE(child<QLabel>("StatusBar1Panel1")->text(),
             QStringLiteral("1 file name is not valid text and was left out."));
         m_form->KlasorYukle(folder(QStringLiteral("big-and-empty")));
+        QVERIFY(loadEnded());
         QCOMPARE(child<QLabel>("StatusBar1Panel1")->text(), QString());
     }
 
@@ -381,6 +388,7 @@ private slots:
         const QString good = png(QStringLiteral("five/good.png"));
         m_dialogs.optionAnswers = { skip };
         m_form->KlasorYukle(folder(QStringLiteral("five")));
+        QVERIFY(loadEnded());
 
         QList<ImageRow> expected;
         for (const QString& path : broken)
@@ -451,6 +459,7 @@ private slots:
         drop({ a });
         m_dialogs.openFilesAnswers = { { a } };
         m_form->findChild<QToolButton*>(QStringLiteral("ToolButton1"))->click();
+        QVERIFY(loadEnded());
         QCOMPARE(rows(), (QList<ImageRow> { { a, 4, 3 }, { a, 4, 3 }, { a, 4, 3 } }));
     }
 };

@@ -523,6 +523,40 @@ private slots:
         QCOMPARE(m_form->rows().rowCount(), 701);
     }
 
+    void escapeEndsALoadAndKeepsItsRows()
+    {
+        // Escape, with the keys in the list, comes right after the box of the first damaged file: the load stops
+        // there, so the box of the last one never shows, and the rows added so far stay.
+        QTemporaryDir dir;
+        const QByteArray png = test::qtImage({ 2, 2 }, "png");
+        for (int i = 0; i < 3000; ++i) {
+            const QString path = dir.filePath(QStringLiteral("%1.png").arg(i, 4, 10, QLatin1Char('0')));
+            QVERIFY(test::writeFile(path, i == 0 || i == 2999 ? QByteArray("broken") : png));
+        }
+        m_form->show();
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        m_dialogs.folderAnswers = { { dir.path() } };
+        bool cancelShown = false;
+        m_dialogs.onMessage = [&](const test::FakeDialogs::Message&) {
+            cancelShown = child<QToolButton>("CancelCreate")->isVisible();
+            QTimer::singleShot(0, this, [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); });
+        };
+        child<QToolButton>("ToolButton2")->click();
+        QVERIFY(QTest::qWaitFor([this] { return child<QToolButton>("ToolButton4")->isEnabled(); }, 10000));
+        QVERIFY(cancelShown);
+        QVERIFY(!child<QToolButton>("CancelCreate")->isVisible());
+        QVERIFY(child<QWidget>("ListView1")->hasFocus()); // where it was before
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        const qsizetype kept = m_form->rows().rowCount();
+        QVERIFY(kept > 0);
+        QCOMPARE(m_form->rows().paths(), m_form->FoundFiles.first(kept));
+        // The window goes on as before: the next load runs whole.
+        m_dialogs.onMessage = nullptr;
+        m_form->KlasorYukle(dir.path());
+        QVERIFY(QTest::qWaitFor([this, kept] { return m_form->rows().rowCount() == 3000 + kept; }, 10000));
+    }
+
     void exitEndsTheEventLoop_data()
     {
         QTest::addColumn<bool>("closeWindow");
