@@ -71,8 +71,11 @@ TAppForm::TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QSt
         ToolButton4->setEnabled(!busy);
         quitIfClosed();
     });
-    m_create = new CreateRun(this, { menuBar(), findChild<QToolBar*>(QStringLiteral("ToolBar1")), centralWidget() },
-        m_dialogs, m_shell, *m_status);
+    m_create = new CreateRun(this, m_dialogs, m_shell, *m_status);
+    connect(m_create, &CreateRun::busyChanged, this, [this](bool busy) {
+        holdCommands(busy);
+        quitIfClosed();
+    });
 
     FormCreate(exePath);
     m_updates = std::make_unique<UpdatePolling>(
@@ -205,6 +208,20 @@ void TAppForm::closeEvent(QCloseEvent* event)
     m_loading->stop();
     m_create->stop();
     quitIfClosed();
+}
+
+void TAppForm::holdCommands(bool hold)
+{
+    // The window's own record of its focus: just after the save dialog closed, the window may not be active
+    // again yet, so the application may have no focus widget at this moment.
+    if (hold)
+        m_focusBeforeHold = focusWidget();
+    for (QWidget* commands :
+        { static_cast<QWidget*>(menuBar()), findChild<QWidget*>(QStringLiteral("ToolBar1")), centralWidget() })
+        commands->setEnabled(!hold);
+    setAcceptDrops(!hold);
+    if (!hold && m_focusBeforeHold)
+        m_focusBeforeHold->setFocus(Qt::OtherFocusReason);
 }
 
 void TAppForm::quitIfClosed()

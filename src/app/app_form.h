@@ -5,6 +5,7 @@
 #include "page/gallery_settings.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <atomic>
 #include <exception>
 #include <functional>
@@ -99,6 +100,8 @@ private:
     void createCommands();
     void createCentralArea();
     void createStatusBar();
+    // While Create works, the commands wait and the window takes no drop; the focus comes back afterwards.
+    void holdCommands(bool hold);
     // Once the window was closed, the program ends when no work is left.
     void quitIfClosed();
 
@@ -116,6 +119,7 @@ private:
     QString m_exePath;
     online::Site m_site;
     std::unique_ptr<UpdatePolling> m_updates;
+    QPointer<QWidget> m_focusBeforeHold;
 
     QAction* Action1 = nullptr;
     QAction* Action2 = nullptr;

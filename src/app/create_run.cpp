@@ -5,26 +5,29 @@
 #include "page/gallery_page.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
-#include "run_while_waiting.h"
 #include "status_progress.h"
 #include "versioninfo/hosts.h"
 
 #include <QDir>
-#include <QScopeGuard>
 #include <QWidget>
 
 namespace mirevo::app {
 
-CreateRun::CreateRun(QWidget* window, QList<QWidget*> commands, platform::Dialogs& dialogs, platform::Shell& shell,
-    StatusProgress& status)
+CreateRun::CreateRun(QWidget* window, platform::Dialogs& dialogs, platform::Shell& shell, StatusProgress& status)
     : QObject(window)
     , m_window(window)
-    , m_commands(std::move(commands))
     , m_dialogs(dialogs)
     , m_shell(shell)
     , m_status(status)
 {
     connect(&m_status, &StatusProgress::cancelled, this, [this] { m_cancel = true; });
+}
+
+CreateRun::~CreateRun()
+{
+    m_cancel = true;
+    if (m_worker.joinable())
+        m_worker.join();
 }
 
 void CreateRun::stop()
@@ -36,6 +39,8 @@ void CreateRun::stop()
 void CreateRun::run(
     const QStringList& images, const page::TGallerySettings& settings, bool thumbnails, bool localScripts)
 {
+    if (m_busy)
+        return;
     if (images.isEmpty()) {
         m_dialogs.showMessage(m_window, tr("WARNING"), tr(page::NoImageText), platform::MessageIcon::Warning);
         return;
@@ -52,71 +57,80 @@ void CreateRun::run(
     if (chosen.isEmpty())
         return;
     m_lastPagePath = chosen;
-    const QString pagePath = QDir::toNativeSeparators(chosen);
 
-    // A pipe chosen as the page that nobody reads would hold the window for ever.
+    // A pipe chosen as the page that nobody reads would hold the run for ever.
     const QString cdn = QString::fromLatin1(versioninfo::CdnHost);
-    gallery::GalleryJob job { images, settings, pagePath, cdn,
+    gallery::GalleryJob job { images, settings, QDir::toNativeSeparators(chosen), cdn,
         thumbnails ? thumbs::defaultBoxFor(settings.ThumbnailHeight, settings.ThumbnailWidth) : 0, false };
     if (localScripts)
         job.localScripts = gallery::lightboxSourceFor(cdn);
-    // The lightbox's files may have to come over the network: the window stays live for Cancel meanwhile.
-    const gallery::GalleryOutcome outcome
-        = thumbnails || localScripts ? writeInBackground(job) : gallery::writeGallery(job);
-    if (!outcome.written)
-        return;
-    tellThumbnailFailures(images, outcome);
-    platform::askDesktop([&] { m_shell.openFile(pagePath); });
+    start(job);
 }
 
-gallery::GalleryOutcome CreateRun::writeInBackground(const gallery::GalleryJob& job)
+void CreateRun::start(const gallery::GalleryJob& job)
 {
-    // The window stays live for Cancel, moving and painting; its commands wait.
-    // The window's own record of its focus: the save dialog has just closed, and the window may not be active
-    // again yet, so the application may have no focus widget at this moment.
-    QWidget* const focus = m_window->focusWidget();
+    if (m_worker.joinable())
+        m_worker.join(); // it has posted its last word already
     m_busy = true;
     m_stopped = false;
     m_cancel = false;
-    for (QWidget* w : m_commands)
-        w->setEnabled(false);
-    m_window->setAcceptDrops(false);
+    m_images = job.images;
+    m_pagePath = job.pagePath;
+    emit busyChanged(true);
     m_status.clearHint();
+    // A page alone is written before anyone could want to stop it: only longer work shows its steps.
+    const bool longer = job.thumbnailBox > 0 || job.localScripts;
     const QString working = job.thumbnailBox > 0 ? tr("Making thumbnails...") : tr("Fetching the lightbox's files...");
-    m_status.setText(working);
-    if (job.thumbnailBox > 0) // the fetch alone has no count of images to show
-        m_status.startCount(job.images.size());
-    m_status.offerCancel();
-    const auto restore = qScopeGuard([&] {
-        m_status.clearText();
-        m_status.endCount();
-        m_status.hideCancel();
-        for (QWidget* w : m_commands)
-            w->setEnabled(true);
-        m_window->setAcceptDrops(true);
-        if (focus)
-            focus->setFocus(Qt::OtherFocusReason);
-        m_busy = false;
-    });
+    if (longer) {
+        m_status.setText(working);
+        if (job.thumbnailBox > 0) // the fetch alone has no count of images to show
+            m_status.startCount(job.images.size());
+        m_status.offerCancel();
+    }
 
     gallery::GalleryHooks hooks;
     hooks.stop = &m_cancel;
     hooks.progress = [status = &m_status](qsizetype done, qsizetype) { status->postCount(done); };
-    hooks.waiting = [status = &m_status, working](const QString&, bool waiting) {
+    hooks.waiting = [this, working](const QString&, bool waiting) {
         const QString text = waiting ? tr("Waiting for another Create of this page...") : working;
         QMetaObject::invokeMethod(
-            status, [status, text] { status->setText(text); }, Qt::QueuedConnection);
+            this, [this, text] { m_status.setText(text); }, Qt::QueuedConnection);
     };
-    gallery::GalleryOutcome outcome;
-    // When the program quits meanwhile, the thumbnails being made are the last ones.
-    runWhileWaiting([&] { outcome = gallery::writeGallery(job, hooks); }, m_cancel);
-    if (m_stopped)
-        outcome.written = false; // nobody is left to see the page
-    return outcome;
+    m_worker = std::thread([this, job, hooks] {
+        gallery::GalleryOutcome outcome;
+        QString failure;
+        try {
+            outcome = gallery::writeGallery(job, hooks);
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        QMetaObject::invokeMethod(
+            this, [this, outcome, failure] { finished(outcome, failure); }, Qt::QueuedConnection);
+    });
 }
 
-void CreateRun::tellThumbnailFailures(const QStringList& images, const gallery::GalleryOutcome& outcome)
+void CreateRun::finished(const gallery::GalleryOutcome& outcome, const QString& failure)
 {
+    m_status.clearText();
+    m_status.endCount();
+    m_status.hideCancel();
+    m_busy = false;
+    emit busyChanged(false);
+    if (m_stopped)
+        return; // nobody is left to see the page
+    if (!failure.isEmpty()) {
+        showErrorReport(m_dialogs, m_window, failure);
+        return;
+    }
+    if (!outcome.written)
+        return;
+    tellThumbnailFailures(outcome);
+    platform::askDesktop([this] { m_shell.openFile(m_pagePath); });
+}
+
+void CreateRun::tellThumbnailFailures(const gallery::GalleryOutcome& outcome)
+{
+    const QStringList& images = m_images;
     QStringList sections;
     if (!outcome.tooLarge.isEmpty()) {
         QStringList lines;

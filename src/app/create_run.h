@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <thread>
 
 class QWidget;
 
@@ -24,31 +25,33 @@ namespace mirevo::app {
 
 class StatusProgress;
 
-// Create: the checks of the list, the save dialog, the thumbnails and the page, the images too large for a
-// thumbnail, and the page opened in the browser. While thumbnails are made or the lightbox's files fetched, `commands`
-// wait and the window takes no drop, the status bar counts and offers Cancel (Escape too), and the window keeps
-// painting.
+// Create: the checks of the list, the save dialog, then the thumbnails and the page on a worker, the images that
+// got no thumbnail, and the page opened in the browser. Meanwhile the status bar counts and offers Cancel (Escape
+// too), and `busyChanged` tells the window to hold its commands.
 class CreateRun : public QObject {
     Q_OBJECT
 
 public:
-    CreateRun(QWidget* window, QList<QWidget*> commands, platform::Dialogs& dialogs, platform::Shell& shell,
-        StatusProgress& status);
+    CreateRun(QWidget* window, platform::Dialogs& dialogs, platform::Shell& shell, StatusProgress& status);
+    ~CreateRun() override;
 
     // One press of Create, for the images in list order and the settings of the moment.
     void run(const QStringList& images, const page::TGallerySettings& settings, bool thumbnails, bool localScripts);
 
     bool busy() const { return m_busy; }
-    // The window is closing: the run stops after the thumbnails in hand, and writes no page.
+    // The window is closing: the run stops after the thumbnails in hand, writes no page and says nothing.
     void stop();
 
+signals:
+    void busyChanged(bool busy);
+
 private:
-    gallery::GalleryOutcome writeInBackground(const gallery::GalleryJob& job);
+    void start(const gallery::GalleryJob& job);
+    void finished(const gallery::GalleryOutcome& outcome, const QString& failure);
     // The images that got no thumbnail, and a lock of another machine that was taken over: one box.
-    void tellThumbnailFailures(const QStringList& images, const gallery::GalleryOutcome& outcome);
+    void tellThumbnailFailures(const gallery::GalleryOutcome& outcome);
 
     QWidget* m_window;
-    QList<QWidget*> m_commands;
     platform::Dialogs& m_dialogs;
     platform::Shell& m_shell;
     StatusProgress& m_status;
@@ -56,6 +59,9 @@ private:
     bool m_stopped = false;
     std::atomic<bool> m_cancel = false;
     QString m_lastPagePath; // the save dialog starts from the name chosen last
+    QStringList m_images; // of the run under way
+    QString m_pagePath;
+    std::thread m_worker;
 };
 
 } // namespace mirevo::app

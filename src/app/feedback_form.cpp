@@ -2,7 +2,6 @@
 
 #include "online/feedback.h"
 #include "platform/dialogs.h"
-#include "run_while_waiting.h"
 #include "versioninfo/identity.h"
 #include "widgets/pixel_font.h"
 
@@ -237,6 +236,15 @@ TFeedbackForm::TFeedbackForm(platform::Dialogs& dialogs, online::Site site, QWid
     FormCreate();
 }
 
+TFeedbackForm::~TFeedbackForm()
+{
+    m_abortSend = true;
+    if (m_sender.joinable())
+        m_sender.join();
+    if (m_sending)
+        QApplication::restoreOverrideCursor();
+}
+
 void TFeedbackForm::FormCreate()
 {
     setWindowTitle(versioninfo::AppProduct() + QStringLiteral(" feedback"));
@@ -306,14 +314,35 @@ void TFeedbackForm::BitBtn1Click()
     }
     const QStringList fields
         = online::feedbackFields(versioninfo::AppCaption(), versioninfo::AppVersion(), text, email);
-    const std::optional<bool> received = [&]() -> std::optional<bool> {
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-        return sendWhileWaiting(fields);
-    }();
-    if (!received)
-        return; // cancelled, or the program is quitting
-    if (*received) {
+    startSend(fields);
+}
+
+void TFeedbackForm::startSend(const QStringList& fields)
+{
+    m_heldControls = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* control : m_heldControls)
+        control->setEnabled(false);
+    m_sending = true;
+    m_abortSend = false;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    if (m_sender.joinable())
+        m_sender.join(); // it has posted its answer already
+    m_sender = std::thread([this, fields] {
+        const bool received = online::sendFeedback(m_site, fields, &m_abortSend);
+        QMetaObject::invokeMethod(
+            this, [this, received] { sendFinished(received); }, Qt::QueuedConnection);
+    });
+}
+
+void TFeedbackForm::sendFinished(bool received)
+{
+    QApplication::restoreOverrideCursor();
+    m_sending = false;
+    for (QWidget* control : std::exchange(m_heldControls, {}))
+        control->setEnabled(true);
+    if (m_abortSend.load(std::memory_order_acquire))
+        return; // the user gave up
+    if (received) {
         m_dialogs.showMessage(
             this, tr("Success"), tr("Your feedback is received.\r\rThank you!"), platform::MessageIcon::Information);
         close();
@@ -322,28 +351,6 @@ void TFeedbackForm::BitBtn1Click()
             tr("Something went wrong. Your feedback could not be delivered.\r\rPlease try again later."),
             platform::MessageIcon::Error);
     }
-}
-
-std::optional<bool> TFeedbackForm::sendWhileWaiting(const QStringList& fields)
-{
-    const QList<QWidget*> controls = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    for (QWidget* control : controls)
-        control->setEnabled(false);
-    m_sending = true;
-    const auto restore = qScopeGuard([&] {
-        m_sending = false;
-        for (QWidget* control : controls)
-            control->setEnabled(true);
-    });
-
-    m_abortSend = false;
-    bool received = false;
-    // When the program quits meanwhile, the request is given up at once.
-    const bool finished
-        = runWhileWaiting([&] { received = online::sendFeedback(m_site, fields, &m_abortSend); }, m_abortSend);
-    if (!finished || m_abortSend.load(std::memory_order_acquire))
-        return std::nullopt; // the program is quitting, or the user gave up
-    return received;
 }
 
 bool TFeedbackForm::eventFilter(QObject* watched, QEvent* event)

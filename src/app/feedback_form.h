@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <atomic>
 #include <optional>
+#include <thread>
 
 class QLabel;
 class QLineEdit;
@@ -54,6 +55,8 @@ class TFeedbackForm : public QDialog {
 
 public:
     TFeedbackForm(platform::Dialogs& dialogs, online::Site site, QWidget* parent = nullptr);
+    // A send under way is given up.
+    ~TFeedbackForm() override;
 
     static constexpr int MaxMessageLength = 10000;
     static constexpr int MaxEmailLength = 100;
@@ -70,9 +73,10 @@ protected:
 
 private:
     void FormCreate();
-    // Sends the fields off the UI thread; the window keeps painting and takes no input meanwhile. Empty when the
-    // program quit before the reply came.
-    std::optional<bool> sendWhileWaiting(const QStringList& fields);
+    // Sends the fields on a worker; the window keeps painting and takes no input but Escape and its close box
+    // meanwhile, which give the request up.
+    void startSend(const QStringList& fields);
+    void sendFinished(bool received);
     // Cuts what was just typed or pasted beyond the message's limit.
     // The two choices are one Tab stop: the chosen one, or the first.
     void updateChoiceTabStop();
@@ -82,6 +86,8 @@ private:
     online::Site m_site;
     bool m_sending = false;
     std::atomic<bool> m_abortSend = false;
+    QList<QWidget*> m_heldControls;
+    std::thread m_sender;
 
     ChoicePanel* Panel4 = nullptr;
     ChoicePanel* Panel5 = nullptr;

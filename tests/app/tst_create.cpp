@@ -51,7 +51,12 @@ private:
         m_form->rows().appendRows(rows);
     }
 
-    void create() { child<QToolButton>("ToolButton4")->click(); }
+    // Create pressed; back once its run is over.
+    void create()
+    {
+        child<QToolButton>("ToolButton4")->click();
+        QVERIFY(QTest::qWaitFor([this] { return idle(); }, 60000));
+    }
 
     QByteArray read(const QString& path)
     {

@@ -72,7 +72,12 @@ private:
         return found;
     }
 
-    void send() { QTest::mouseClick(part<QPushButton>("BitBtn1"), Qt::LeftButton); }
+    // Send pressed; back once the window has the answer (or never asked: the checks come first).
+    void send()
+    {
+        QTest::mouseClick(part<QPushButton>("BitBtn1"), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([this] { return !m_window || part<QPushButton>("BitBtn1")->isEnabled(); }, 60000));
+    }
 
 private slots:
     void initTestCase()
