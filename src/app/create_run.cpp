@@ -90,7 +90,11 @@ void CreateRun::start(const gallery::GalleryJob& job)
 
     gallery::GalleryHooks hooks;
     hooks.stop = &m_cancel;
-    hooks.progress = [status = &m_status](qsizetype done, qsizetype) { status->postCount(done); };
+    // Only this object is named from the worker: it outlives it, and its posts go with it.
+    hooks.progress = [this](qsizetype done, qsizetype) {
+        QMetaObject::invokeMethod(
+            this, [this, done] { m_status.setCount(done); }, Qt::QueuedConnection);
+    };
     hooks.waiting = [this, working](const QString&, bool waiting) {
         const QString text = waiting ? tr("Waiting for another Create of this page...") : working;
         QMetaObject::invokeMethod(

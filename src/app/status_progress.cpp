@@ -79,12 +79,6 @@ void StatusProgress::setCount(qsizetype done)
     m_bar->setValue(std::min(clamped(done), m_bar->maximum()));
 }
 
-void StatusProgress::postCount(qsizetype done)
-{
-    QMetaObject::invokeMethod(
-        this, [this, done] { setCount(done); }, Qt::QueuedConnection);
-}
-
 void StatusProgress::endCount()
 {
     m_bar->hide();

@@ -27,8 +27,6 @@ public:
     void startCount(qsizetype total);
     void setTotal(qsizetype total);
     void setCount(qsizetype done);
-    // Safe from any thread: the bar follows on its own.
-    void postCount(qsizetype done);
     void endCount();
     bool counting() const;
 
