@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <algorithm>
 
 namespace mirevo::app {
 
@@ -24,7 +25,8 @@ SettingsPanel::SettingsPanel(platform::Dialogs& dialogs, QWidget* parent)
     , m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("Panel3"));
-    setFixedHeight(144);
+    // The height of the design, or more when the font needs it (see sizeHint).
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     hide();
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(6, 0, 6, 4);
@@ -110,13 +112,17 @@ SettingsPanel::SettingsPanel(platform::Dialogs& dialogs, QWidget* parent)
     RadioButton4->setChecked(true);
     grid->addWidget(label(tr("Image Links:"), RadioButton1), 4, 0);
     grid->addLayout(links, 4, 1, 1, 6);
-    // On a line of its own, under the choice it belongs to: the window keeps its width.
-    grid->addWidget(m_localScripts, 5, 1, 1, 6);
-    grid->addWidget(label(tr("Header Text:"), Edit6), 6, 0);
-    grid->addWidget(Edit6, 6, 1, 1, 6);
-    grid->addWidget(label(tr("Footer Text:"), Edit7), 7, 0);
-    grid->addWidget(Edit7, 7, 1, 1, 6);
-    grid->setRowStretch(8, 1);
+    // Under "Make thumbnails", at the end of the header's row: a row of its own does not fit the panel's height,
+    // and the row of the links has no room left at the window's width.
+    auto* header = new QHBoxLayout;
+    header->setSpacing(links->spacing());
+    header->addWidget(Edit6, 1);
+    header->addWidget(m_localScripts);
+    grid->addWidget(label(tr("Header Text:"), Edit6), 5, 0);
+    grid->addLayout(header, 5, 1, 1, 6);
+    grid->addWidget(label(tr("Footer Text:"), Edit7), 6, 0);
+    grid->addWidget(Edit7, 6, 1, 1, 6);
+    grid->setRowStretch(7, 1);
 
     QWidget* order[] = { Edit1, SpinEdit1, Edit5, Shape1, Edit2, Edit3, Edit4, Edit6, Edit7, RadioButton1, RadioButton2,
         RadioButton3, RadioButton4, m_makeThumbnails, m_localScripts };
@@ -126,6 +132,14 @@ SettingsPanel::SettingsPanel(platform::Dialogs& dialogs, QWidget* parent)
     connect(Edit5, &QLineEdit::textChanged, this, [this] { Edit5Change(); });
     connect(Shape1, &ColorSwatch::pressed, this,
         [this] { reportFailures(m_dialogs, this, [this] { Shape1MouseDown(); }); });
+}
+
+QSize SettingsPanel::sizeHint() const
+{
+    // A face or a size of font that needs taller rows than the design's gets them: nothing is cut.
+    QSize hint = QWidget::sizeHint();
+    hint.setHeight(std::max(DesignHeight, minimumSizeHint().height()));
+    return hint;
 }
 
 void SettingsPanel::applyDefaults()

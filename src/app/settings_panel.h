@@ -29,6 +29,9 @@ class SettingsPanel : public QWidget {
 public:
     SettingsPanel(platform::Dialogs& dialogs, QWidget* parent = nullptr);
 
+    // The design's 144 pixels, or the height the rows need in the panel's font when that is more.
+    QSize sizeHint() const override;
+
     // The values that depend on the program's identity: the header and the footer with the maker's site.
     void applyDefaults();
     // The values of the moment, as the controls hold them.
@@ -42,6 +45,8 @@ public:
     void Shape1MouseDown();
 
 private:
+    static constexpr int DesignHeight = 144;
+
     platform::Dialogs& m_dialogs;
     QLineEdit* Edit1 = nullptr;
     QLineEdit* Edit2 = nullptr;

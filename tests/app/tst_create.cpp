@@ -189,6 +189,61 @@ private slots:
         }
     }
 
+    // At the panel's real size every field, box and choice shows whole and none covers another: with the window's
+    // own font in the design's 144 pixels and the window's width, and with larger fonts in a taller panel.
+    void theSettingsPanelShowsEveryControlWhole_data()
+    {
+        QTest::addColumn<int>("largerBy"); // pixels added to the window's font
+        QTest::newRow("the window's font") << 0;
+        QTest::newRow("a font 4 pixels larger") << 4;
+        QTest::newRow("a font 9 pixels larger") << 9;
+    }
+
+    void theSettingsPanelShowsEveryControlWhole()
+    {
+        QFETCH(int, largerBy);
+        const QSize designSize = m_form->size();
+        QFont font = m_form->font();
+        font.setPixelSize(font.pixelSize() + largerBy);
+        m_form->setFont(font);
+        child<QToolButton>("ToolButton3")->click();
+        auto* panel = child<QWidget>("Panel3");
+        QTRY_VERIFY(panel->isVisible());
+        // The first control that does not show whole, or an empty text.
+        const auto firstFault = [panel]() -> QString {
+            QList<const QWidget*> controls;
+            for (const QWidget* w : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (w->isVisibleTo(panel))
+                    controls << w;
+            }
+            if (controls.size() < 20)
+                return QStringLiteral("only %1 controls").arg(controls.size());
+            const auto name = [](const QWidget* w) {
+                const auto* text = qobject_cast<const QLabel*>(w);
+                return QStringLiteral("%1 %2").arg(
+                    QString::fromLatin1(w->metaObject()->className()), text ? text->text() : w->objectName());
+            };
+            for (qsizetype i = 0; i < controls.size(); ++i) {
+                const QWidget* w = controls[i];
+                const int needed = std::max(w->minimumSizeHint().height(), w->sizeHint().height());
+                if (w->height() < needed)
+                    return QStringLiteral("%1: %2 of %3 pixels high").arg(name(w)).arg(w->height()).arg(needed);
+                if (!panel->rect().contains(w->geometry()))
+                    return name(w) + QStringLiteral(" is cut by the panel's edge");
+                for (qsizetype j = i + 1; j < controls.size(); ++j) {
+                    if (w->geometry().intersects(controls[j]->geometry()))
+                        return name(w) + QStringLiteral(" covers ") + name(controls[j]);
+                }
+            }
+            return {};
+        };
+        QTRY_COMPARE(firstFault(), QString()); // once the layout has taken the font
+        if (largerBy == 0) {
+            QCOMPARE(panel->height(), 144);
+            QCOMPARE(m_form->size(), designSize);
+        }
+    }
+
     void theSwatchOpensFromTheKeyboard_data()
     {
         QTest::addColumn<int>("key");
