@@ -113,12 +113,19 @@ struct PendingTemporary {
 };
 PendingTemporary pendingTemporaries[32];
 
-// Names the temporary file for the signal handler while it exists; a write with no free slot goes without.
+// Names the temporary file for the signal handler from just before it is made until it is renamed or removed; a
+// write with no free slot goes without.
 class PendingGuard {
 public:
-    explicit PendingGuard(const QByteArray& path)
+    PendingGuard() = default;
+    ~PendingGuard() { disarm(); }
+    PendingGuard(const PendingGuard&) = delete;
+    PendingGuard& operator=(const PendingGuard&) = delete;
+
+    void arm(const QByteArray& path)
     {
-        if (path.isEmpty() || path.size() >= PATH_MAX)
+        disarm();
+        if (path.size() >= PATH_MAX)
             return;
         for (PendingTemporary& slot : pendingTemporaries) {
             int expected = 0;
@@ -130,15 +137,14 @@ public:
             }
         }
     }
-    ~PendingGuard()
+    void disarm()
     {
         if (m_slot) {
             m_slot->state.store(1);
             m_slot->state.store(0);
+            m_slot = nullptr;
         }
     }
-    PendingGuard(const PendingGuard&) = delete;
-    PendingGuard& operator=(const PendingGuard&) = delete;
 
 private:
     PendingTemporary* m_slot = nullptr;
@@ -156,17 +162,19 @@ extern "C" void removePendingAndEnd(int signal)
 
 // A new file beside `path`, named so that nobody else's is taken, and locked while this process has it open, so
 // that a later look for leftovers tells it from a killed write's; -1 with errno when none can be made.
-int createSibling(const QByteArray& path, QByteArray& name)
+int createSibling(const QByteArray& path, QByteArray& name, PendingGuard& pending)
 {
     const QByteArray folder = folderOf(path);
     const QByteArray base = path.mid(path.lastIndexOf('/') + 1).left(NAME_MAX - 16);
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = folder + "/." + base + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        pending.arm(name); // a signal may come the moment the file is there
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::flock(fd, LOCK_EX | LOCK_NB); // where locks are not kept, a leftover is only older
             return fd;
         }
+        pending.disarm(); // another's file, or none
         if (errno != EEXIST)
             return fd;
     }
@@ -251,8 +259,8 @@ void writeWholeFile(const QString& pathText, const QByteArray& bytes, bool waitF
         }
     }
     QByteArray temporary;
-    Descriptor file(createSibling(target, temporary));
-    const PendingGuard pending(file.get() >= 0 ? temporary : QByteArray());
+    PendingGuard pending;
+    Descriptor file(createSibling(target, temporary, pending));
     if (file.get() < 0) {
         if (exists && (errno == EACCES || errno == EPERM))
             return writeInPlace(path, bytes, 0); // the user may write the page but not the folder
