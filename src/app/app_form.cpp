@@ -348,7 +348,7 @@ void TAppForm::DeleteAll1Click()
 
 void TAppForm::Action3Execute()
 {
-    m_rows->clear();
+    m_list->DeleteAll1Click(); // File > Clear is the list's Delete All
 }
 
 void TAppForm::Help1Execute()

@@ -254,28 +254,25 @@ void TFeedbackForm::FormCreate()
     Memo1->setFocus();
 }
 
-void TFeedbackForm::Image1MouseDown(Qt::MouseButton button)
+// A click chooses one of the two and lets go of the other; a click on the chosen one lets go of it.
+static void toggleChoice(Qt::MouseButton button, ChoicePanel* clicked, ChoicePanel* other)
 {
     if (button != Qt::LeftButton)
         return;
-    if (Panel4->isChosen()) {
-        Panel4->setChosen(false);
-        return;
-    }
-    Panel4->setChosen(true);
-    Panel5->setChosen(false);
+    const bool choose = !clicked->isChosen();
+    clicked->setChosen(choose);
+    if (choose)
+        other->setChosen(false);
+}
+
+void TFeedbackForm::Image1MouseDown(Qt::MouseButton button)
+{
+    toggleChoice(button, Panel4, Panel5);
 }
 
 void TFeedbackForm::Image2MouseDown(Qt::MouseButton button)
 {
-    if (button != Qt::LeftButton)
-        return;
-    if (Panel5->isChosen()) {
-        Panel5->setChosen(false);
-        return;
-    }
-    Panel5->setChosen(true);
-    Panel4->setChosen(false);
+    toggleChoice(button, Panel5, Panel4);
 }
 
 void TFeedbackForm::keepMessageWithinLimit(int position, int added)

@@ -29,7 +29,7 @@ namespace {
             reason = probe.errorString();
         probe.remove();
     }
-    throw platform::Error(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
+    throw platform::Error(platform::cannotCreateFileText(path, reason));
 }
 
 // Holds the thumbnail folder for one run. A lock whose process is gone, or that names none, is taken over; so is

@@ -104,8 +104,7 @@ void writeLightboxFiles(const QString& folder, const QList<QByteArray>& files)
         try {
             platform::writeWholeFile(path, files[i]);
         } catch (const platform::OSError& error) {
-            throw platform::Error(QStringLiteral("Cannot create file \"%1\". %2")
-                                      .arg(QDir::toNativeSeparators(path), error.systemMessage()));
+            throw platform::Error(platform::cannotCreateFileText(path, error.systemMessage()));
         }
     }
 }

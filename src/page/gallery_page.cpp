@@ -186,7 +186,7 @@ void writeGalleryPage(const QString& pagePath, const QByteArray& bytes, bool wai
         platform::removeLeftoversOf(pagePath);
         platform::writeWholeFile(pagePath, bytes, waitForReader);
     } catch (const platform::OSError& error) {
-        throw platform::Error(QStringLiteral("Cannot create file \"%1\". %2").arg(pagePath, error.systemMessage()));
+        throw platform::Error(platform::cannotCreateFileText(pagePath, error.systemMessage()));
     }
 }
 

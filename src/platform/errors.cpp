@@ -1,5 +1,7 @@
 #include "errors.h"
 
+#include <QDir>
+
 #include <cstring>
 
 #ifdef Q_OS_WIN
@@ -18,6 +20,11 @@ OSError::OSError(int code, const QString& systemMessage)
     , m_code(code)
     , m_systemMessage(systemMessage)
 {
+}
+
+QString cannotCreateFileText(const QString& path, const QString& reason)
+{
+    return QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason);
 }
 
 OSError OSError::fromErrno(int code)

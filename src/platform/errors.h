@@ -12,6 +12,9 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
+// "Cannot create file "<path>". <reason>": what the user is told when a file cannot be written.
+QString cannotCreateFileText(const QString& path, const QString& reason);
+
 // A failure of an operating-system call: the system's code and its text for it.
 class OSError : public Error {
 public:

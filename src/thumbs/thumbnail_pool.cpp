@@ -75,8 +75,7 @@ MadeThumbnails makeThumbnails(const QStringList& images, const QString& folder, 
                         try {
                             platform::writeWholeFile(path, thumbnail->bytes);
                         } catch (const platform::OSError& e) {
-                            fail(QStringLiteral("Cannot create file \"%1\". %2")
-                                     .arg(QDir::toNativeSeparators(path), e.systemMessage()));
+                            fail(platform::cannotCreateFileText(path, e.systemMessage()));
                             break;
                         }
                     } else {
