@@ -1,5 +1,6 @@
 #include "settings_store.h"
 
+#include "abandoned_lock.h"
 #include "errors.h"
 #include "file_write.h"
 
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QThread>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -221,17 +221,9 @@ private:
     void take(int waitMs)
     {
         auto lock = std::make_unique<QLockFile>(m_path + QStringLiteral(".lock"));
-        if (!lock->tryLock(0) && lock->error() == QLockFile::LockFailedError) {
-            qint64 pid = 0;
-            QString host;
-            QString application;
-            // Qt writes a lock's content in the call that makes it: a moment later it names its process.
-            if (!lock->getLockInfo(&pid, &host, &application)) {
-                QThread::msleep(20);
-                if (!lock->getLockInfo(&pid, &host, &application))
-                    lock->removeStaleLockFile();
-            }
-        }
+        // One that names no process is what a program killed while making it leaves.
+        if (!lock->tryLock(0) && lock->error() == QLockFile::LockFailedError)
+            removeAbandonedLock(*lock, false);
         const QDeadlineTimer deadline(waitMs);
         while (!lock->isLocked() && !lock->tryLock(0)) {
             if (lock->error() != QLockFile::LockFailedError) {
