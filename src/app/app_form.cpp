@@ -146,8 +146,6 @@ void TAppForm::createCentralArea()
 
     m_list = new ImageListPane(this, central, layout, *m_rows, m_dialogs, m_shell);
     ListView1 = m_list->ListView1;
-    Panel4 = m_list->Panel4;
-    PopupMenu1 = m_list->PopupMenu1;
 
     Panel3 = new SettingsPanel(m_dialogs, central);
     layout->addWidget(Panel3);
@@ -301,51 +299,6 @@ void TAppForm::ToolButton2Click()
     m_loading->addFolders(folders);
 }
 
-void TAppForm::Button1Click()
-{
-    m_list->Button1Click();
-}
-
-void TAppForm::Button2Click()
-{
-    m_list->Button2Click();
-}
-
-void TAppForm::Button3Click()
-{
-    m_list->Button3Click();
-}
-
-void TAppForm::Button4Click()
-{
-    m_list->Button4Click();
-}
-
-void TAppForm::ListView1DragDrop(int targetRow)
-{
-    m_list->ListView1DragDrop(targetRow);
-}
-
-void TAppForm::Open1Click()
-{
-    m_list->Open1Click();
-}
-
-void TAppForm::OpenwithExplorer1Click()
-{
-    m_list->OpenwithExplorer1Click();
-}
-
-void TAppForm::Delete1Click()
-{
-    m_list->Delete1Click();
-}
-
-void TAppForm::DeleteAll1Click()
-{
-    m_list->DeleteAll1Click();
-}
-
 void TAppForm::Action3Execute()
 {
     m_list->DeleteAll1Click(); // File > Clear is the list's Delete All
@@ -383,11 +336,6 @@ void TAppForm::ToolButton7Click()
 void TAppForm::Exit1Execute()
 {
     QCoreApplication::quit();
-}
-
-void TAppForm::TimerCheckerTimer()
-{
-    m_updates->TimerCheckerTimer();
 }
 
 void TAppForm::UpdateNotifications1Execute()

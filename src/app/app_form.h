@@ -63,15 +63,6 @@ public:
 
 public slots:
     void ToolButton4Click();
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void Button4Click();
-    void ListView1DragDrop(int targetRow);
-    void Open1Click();
-    void OpenwithExplorer1Click();
-    void Delete1Click();
-    void DeleteAll1Click();
     void Action3Execute();
     void ToolButton1Click();
     void ToolButton2Click();
@@ -79,7 +70,6 @@ public slots:
     void ToolButton3Click();
     void ToolButton7Click();
     void Exit1Execute();
-    void TimerCheckerTimer();
     void UpdateNotifications1Execute();
     void SendFeedback1Execute();
     void About1Execute();
@@ -139,13 +129,11 @@ private:
     QToolButton* ToolButton7 = nullptr;
 
     ImageListView* ListView1 = nullptr;
-    QWidget* Panel4 = nullptr;
     SettingsPanel* Panel3 = nullptr;
     StatusProgress* m_status = nullptr;
     ImageLoading* m_loading = nullptr;
     ImageListPane* m_list = nullptr;
     CreateRun* m_create = nullptr;
-    QMenu* PopupMenu1 = nullptr;
 };
 
 } // namespace mirevo::app

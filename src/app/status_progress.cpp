@@ -20,6 +20,7 @@ int clamped(qsizetype n)
 
 StatusProgress::StatusProgress(QStatusBar* bar)
     : QObject(bar)
+    , m_statusBar(bar)
     , m_text(new QLabel(bar))
     , m_bar(new QProgressBar(bar))
     , m_cancel(new QToolButton(bar))
@@ -58,8 +59,7 @@ void StatusProgress::clearText()
 
 void StatusProgress::clearHint()
 {
-    if (auto* bar = qobject_cast<QStatusBar*>(parent()))
-        bar->clearMessage();
+    m_statusBar->clearMessage();
 }
 
 void StatusProgress::startCount(qsizetype total)

@@ -38,6 +38,7 @@ signals:
     void cancelled();
 
 private:
+    QStatusBar* m_statusBar;
     QLabel* m_text;
     QProgressBar* m_bar;
     QToolButton* m_cancel;
