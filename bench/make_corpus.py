@@ -1,11 +1,13 @@
 #!/usr/bin/python3
-"""Makes a folder tree of N image files of mixed formats for the folder-load benchmark.
+"""Makes a folder tree of N image files of mixed formats for the folder-load benchmarks.
 
-    make_corpus.py OUTPUT_DIR N
+    make_corpus.py OUTPUT_DIR N [--small]
 
 A pool of images with realistic pixel sizes and metadata (camera-like JPEGs with EXIF, a thumbnail and
 XMP; PNG; animated GIF; lossy, lossless and alpha WebP; multi-page TIFF in both byte orders; BMP), a few
 mislabelled and truncated files and some non-image files is copied into folders of about 100 files.
+With --small the pool holds only small, valid PNGs and JPEGs of a few kilobytes, and no damaged file is
+added: a tree of 100,000 images then stays under a gigabyte, and loading it shows no error box.
 OUTPUT_DIR/manifest.tsv lists every image file the scan will find, relative to OUTPUT_DIR, with its true
 size, or "-" where no size can be read.
 """
@@ -107,14 +109,29 @@ def pool():
     return items
 
 
+def small_pool():
+    """(name suffix, bytes, width, height) of small PNGs and JPEGs, a few sizes and encodings of each."""
+    items = []
+    for i, size in enumerate([(64, 48), (48, 64), (96, 72), (120, 80)]):
+        image = gradient(size, 80 + i)
+        items.append((".jpg", encoded(image, "JPEG", quality=85, progressive=(i % 2 == 1)), size))
+        items.append((".png", encoded(image.convert("RGBA") if i % 2 else image, "PNG"), size))
+    items.append((".jpeg", encoded(gradient((80, 60), 90), "JPEG", quality=75), (80, 60)))
+    items.append((".png", encoded(gradient((32, 32), 91).convert("P", palette=Image.ADAPTIVE, colors=16), "PNG"),
+                  (32, 32)))
+    return items
+
+
 def main():
-    if len(sys.argv) != 3:
+    args = [a for a in sys.argv[1:] if a != "--small"]
+    small = len(args) < len(sys.argv) - 1
+    if len(args) != 2:
         sys.exit(__doc__)
-    root, count = sys.argv[1], int(sys.argv[2])
+    root, count = args[0], int(args[1])
     if os.path.exists(root):
         shutil.rmtree(root)
     os.makedirs(root)
-    items = pool()
+    items = small_pool() if small else pool()
     broken_jpeg = items[0][1][:300]  # the header is cut before the frame header
     rnd = random.Random(1)
     manifest = []
@@ -122,7 +139,10 @@ def main():
         folder = os.path.join(root, "set%03d" % (n // 1000), "day%02d" % ((n // 100) % 10))
         os.makedirs(folder, exist_ok=True)
         roll = rnd.random()
-        if roll < 0.005:
+        if small:
+            suffix, data, size = items[rnd.randrange(len(items))]
+            name = "IMG_%05d%s" % (n, suffix)
+        elif roll < 0.005:
             name, data, size = "IMG_%05d.jpg" % n, broken_jpeg, None
         elif roll < 0.008:
             name, data, size = "notes_%05d.jpg" % n, b"not a picture\n", None
