@@ -6,8 +6,10 @@
 #include "about/about_box.h"
 #include "about/rain.h"
 #include "about/rain_surface.h"
+#include "online/site.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
+#include "versioninfo/hosts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -83,8 +85,8 @@ int main(int argc, char** argv)
     // The whole window as the program shows it: timers, painting, the event loop.
     platform::QtDialogs dialogs;
     NoShell shell;
-    auto* box = new about::TAboutBox(
-        dialogs, shell, QCoreApplication::applicationFilePath(), QStringLiteral("www.zelmora.example"));
+    auto* box = new about::TAboutBox(dialogs, shell, QCoreApplication::applicationFilePath(),
+        online::makerSite(QString::fromUtf8(versioninfo::SiteHost)));
     box->show();
     QCoreApplication::processEvents();
     const double before = cpuSeconds();

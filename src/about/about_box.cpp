@@ -81,13 +81,13 @@ constexpr QSize DesignFrame(6, 26);
 
 std::function<quint32()> TAboutBox::tickCount = elapsedMilliseconds;
 
-TAboutBox::TAboutBox(platform::Dialogs& dialogs, platform::Shell& shell, const QString& exePath,
-    const QString& siteHost, QWidget* parent)
+TAboutBox::TAboutBox(
+    platform::Dialogs& dialogs, platform::Shell& shell, const QString& exePath, online::Site site, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_dialogs(dialogs)
     , m_shell(shell)
     , m_exePath(exePath)
-    , m_site(online::makerSite(siteHost))
+    , m_site(std::move(site))
     , m_rain(randomBelow)
     , m_surface(cellFont())
 {

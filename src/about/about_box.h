@@ -27,8 +27,8 @@ class TAboutBox : public QDialog {
     Q_OBJECT
 
 public:
-    // `exePath` is the program, beside which the licence lies; `siteHost` the maker's site.
-    TAboutBox(platform::Dialogs& dialogs, platform::Shell& shell, const QString& exePath, const QString& siteHost,
+    // `exePath` is the program, beside which the licence lies; `site` the maker's.
+    TAboutBox(platform::Dialogs& dialogs, platform::Shell& shell, const QString& exePath, online::Site site,
         QWidget* parent = nullptr);
     ~TAboutBox() override;
 

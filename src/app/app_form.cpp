@@ -47,7 +47,7 @@ static void initArtwork()
 namespace mirevo::app {
 
 TAppForm::TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QString& exePath, online::Site site,
-    std::optional<online::CheckEnvironment> updateCheck, QWidget* parent)
+    std::optional<online::CheckEnvironment> updateCheck, QString cdnHost, QWidget* parent)
     : QMainWindow(parent)
     , m_dialogs(dialogs)
     , m_shell(shell)
@@ -71,7 +71,7 @@ TAppForm::TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QSt
         ToolButton4->setEnabled(!busy);
         quitIfClosed();
     });
-    m_create = new CreateRun(this, m_dialogs, m_shell, *m_status);
+    m_create = new CreateRun(this, m_dialogs, m_shell, *m_status, std::move(cdnHost));
     connect(m_create, &CreateRun::busyChanged, this, [this](bool busy) {
         holdCommands(busy);
         quitIfClosed();
@@ -147,7 +147,7 @@ void TAppForm::createCentralArea()
     m_list = new ImageListPane(this, central, layout, *m_rows, m_dialogs, m_shell);
     ListView1 = m_list->ListView1;
 
-    Panel3 = new SettingsPanel(m_dialogs, central);
+    Panel3 = new SettingsPanel(m_dialogs, m_site.host(), central);
     layout->addWidget(Panel3);
 
     setCentralWidget(central);
@@ -352,7 +352,7 @@ void TAppForm::SendFeedback1Execute()
 
 void TAppForm::About1Execute()
 {
-    auto* box = new about::TAboutBox(m_dialogs, m_shell, m_exePath, m_site.host(), this);
+    auto* box = new about::TAboutBox(m_dialogs, m_shell, m_exePath, m_site, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->exec();
 }

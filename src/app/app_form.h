@@ -3,6 +3,7 @@
 #include "error_report.h"
 #include "online/update_check.h"
 #include "page/gallery_settings.h"
+#include "versioninfo/hosts.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -45,7 +46,8 @@ public:
     // `updateCheck` no check is made and the switch of update notices is not stored; its identity is filled in
     // from the version block.
     TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QString& exePath, online::Site site = {},
-        std::optional<online::CheckEnvironment> updateCheck = std::nullopt, QWidget* parent = nullptr);
+        std::optional<online::CheckEnvironment> updateCheck = std::nullopt,
+        QString cdnHost = QString::fromLatin1(versioninfo::CdnHost), QWidget* parent = nullptr);
     ~TAppForm() override;
 
     imagelist::ImageRowsModel& rows() const { return *m_rows; }

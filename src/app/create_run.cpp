@@ -6,19 +6,20 @@
 #include "platform/dialogs.h"
 #include "platform/shell.h"
 #include "status_progress.h"
-#include "versioninfo/hosts.h"
 
 #include <QDir>
 #include <QWidget>
 
 namespace mirevo::app {
 
-CreateRun::CreateRun(QWidget* window, platform::Dialogs& dialogs, platform::Shell& shell, StatusProgress& status)
+CreateRun::CreateRun(
+    QWidget* window, platform::Dialogs& dialogs, platform::Shell& shell, StatusProgress& status, QString cdnHost)
     : QObject(window)
     , m_window(window)
     , m_dialogs(dialogs)
     , m_shell(shell)
     , m_status(status)
+    , m_cdnHost(std::move(cdnHost))
 {
     connect(&m_status, &StatusProgress::cancelled, this, [this] { m_cancel = true; });
 }
@@ -59,11 +60,10 @@ void CreateRun::run(
     m_lastPagePath = chosen;
 
     // A pipe chosen as the page that nobody reads would hold the run for ever.
-    const QString cdn = QString::fromLatin1(versioninfo::CdnHost);
-    gallery::GalleryJob job { images, settings, QDir::toNativeSeparators(chosen), cdn,
+    gallery::GalleryJob job { images, settings, QDir::toNativeSeparators(chosen), m_cdnHost,
         thumbnails ? thumbs::defaultBoxFor(settings.ThumbnailHeight, settings.ThumbnailWidth) : 0, false };
     if (localScripts)
-        job.localScripts = gallery::lightboxSourceFor(cdn);
+        job.localScripts = gallery::lightboxSourceFor(m_cdnHost);
     start(job);
 }
 

@@ -32,7 +32,9 @@ class CreateRun : public QObject {
     Q_OBJECT
 
 public:
-    CreateRun(QWidget* window, platform::Dialogs& dialogs, platform::Shell& shell, StatusProgress& status);
+    // Pages load the lightbox from `cdnHost`, or carry its files from there beside them.
+    CreateRun(
+        QWidget* window, platform::Dialogs& dialogs, platform::Shell& shell, StatusProgress& status, QString cdnHost);
     ~CreateRun() override;
 
     // One press of Create, for the images in list order and the settings of the moment.
@@ -58,6 +60,7 @@ private:
     bool m_busy = false;
     bool m_stopped = false;
     std::atomic<bool> m_cancel = false;
+    QString m_cdnHost;
     QString m_lastPagePath; // the save dialog starts from the name chosen last
     QStringList m_images; // of the run under way
     QString m_pagePath;

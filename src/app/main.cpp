@@ -18,8 +18,8 @@ int main(int argc, char** argv)
 #if MIREVO_UPDATE_CHECK
     updateCheck = mirevo::online::userCheckEnvironment(site);
 #endif
-    mirevo::app::TAppForm form(
-        app.dialogs(), app.shell(), QCoreApplication::applicationFilePath(), site, std::move(updateCheck));
+    mirevo::app::TAppForm form(app.dialogs(), app.shell(), QCoreApplication::applicationFilePath(), site,
+        std::move(updateCheck), QString::fromUtf8(mirevo::versioninfo::CdnHost));
     form.show();
     return app.exec();
 }

@@ -5,7 +5,6 @@
 #include "page/product_slug.h"
 #include "platform/dialogs.h"
 #include "settings_widgets.h"
-#include "versioninfo/hosts.h"
 #include "versioninfo/identity.h"
 
 #include <QButtonGroup>
@@ -20,9 +19,10 @@
 
 namespace mirevo::app {
 
-SettingsPanel::SettingsPanel(platform::Dialogs& dialogs, QWidget* parent)
+SettingsPanel::SettingsPanel(platform::Dialogs& dialogs, QString siteHost, QWidget* parent)
     : QWidget(parent)
     , m_dialogs(dialogs)
+    , m_siteHost(std::move(siteHost))
 {
     setObjectName(QStringLiteral("Panel3"));
     // The height of the design, or more when the font needs it (see sizeHint).
@@ -146,7 +146,7 @@ void SettingsPanel::applyDefaults()
 {
     Edit5Change();
     Edit6->setText(page::TGallerySettings().HeaderText);
-    Edit7->setText(page::defaultFooterText(QString::fromLatin1(versioninfo::SiteHost), versioninfo::AppProduct()));
+    Edit7->setText(page::defaultFooterText(m_siteHost, versioninfo::AppProduct()));
 }
 
 namespace {

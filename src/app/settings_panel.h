@@ -27,7 +27,8 @@ class SettingsPanel : public QWidget {
     Q_OBJECT
 
 public:
-    SettingsPanel(platform::Dialogs& dialogs, QWidget* parent = nullptr);
+    // `siteHost` is the maker's, which the default footer names.
+    SettingsPanel(platform::Dialogs& dialogs, QString siteHost, QWidget* parent = nullptr);
 
     // The design's 144 pixels, or the height the rows need in the panel's font when that is more.
     QSize sizeHint() const override;
@@ -48,6 +49,7 @@ private:
     static constexpr int DesignHeight = 144;
 
     platform::Dialogs& m_dialogs;
+    QString m_siteHost;
     QLineEdit* Edit1 = nullptr;
     QLineEdit* Edit2 = nullptr;
     QLineEdit* Edit3 = nullptr;

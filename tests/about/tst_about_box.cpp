@@ -2,6 +2,7 @@
 #include "app/app_form.h"
 #include "support/app_test_main.h"
 #include "support/files.h"
+#include "versioninfo/hosts.h"
 
 #include <QAction>
 #include <QLabel>
@@ -24,11 +25,13 @@ public:
 
 private:
     QPointer<TAboutBox> m_box;
+    const QString m_host = QString::fromUtf8(versioninfo::SiteHost);
+    const online::Site m_site = online::makerSite(m_host);
     quint32 m_now = 1000;
 
     TAboutBox* open(const QString& exePath = QStringLiteral(MIREVO_EXECUTABLE))
     {
-        m_box = new TAboutBox(m_dialogs, m_shell, exePath, QStringLiteral("www.zelmora.example"), m_form.get());
+        m_box = new TAboutBox(m_dialogs, m_shell, exePath, m_site, m_form.get());
         m_box->setAttribute(Qt::WA_DeleteOnClose);
         m_box->show();
         m_box->activateWindow();
@@ -80,8 +83,8 @@ private slots:
         open();
         QCOMPARE(m_box->windowTitle(), QStringLiteral("About Mirevo"));
         QCOMPARE(part<QLabel>("Label2")->text(), QStringLiteral("Mirevo 2.0"));
-        QCOMPARE(part<QLabel>("Label5")->text(), QStringLiteral("www.zelmora.example"));
-        QCOMPARE(part<QLabel>("Label5")->toolTip(), QStringLiteral("http://www.zelmora.example/"));
+        QCOMPARE(part<QLabel>("Label5")->text(), m_host);
+        QCOMPARE(part<QLabel>("Label5")->toolTip(), "http://" + m_host + "/");
         QCOMPARE(m_box->size(), QSize(446, 374));
         QCOMPARE(part<QWidget>("Panel1")->geometry(), QRect(48, 42, 350, 291));
         QCOMPARE(part<QWidget>("PanelEgg")->pos(), QPoint(61, 77));
@@ -164,7 +167,7 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QCOMPARE(m_shell.calls,
             (QList<QPair<QString, QString>> {
-                { "openUrl", "http://www.zelmora.example/" }, { "openUrl", "http://www.zelmora.example/" } }));
+                { "openUrl", "http://" + m_host + "/" }, { "openUrl", "http://" + m_host + "/" } }));
         QVERIFY(m_box);
     }
 
@@ -176,9 +179,9 @@ private slots:
         part<QAction>("Credits1")->trigger();
         part<QAction>("Howtouninstall1")->trigger();
         QCOMPARE(m_shell.calls,
-            (QList<QPair<QString, QString>> { { "openUrl", "http://www.zelmora.example/" },
-                { "openUrl", "https://www.zelmora.example/blog/credits-and-acknowledgements/" },
-                { "openUrl", "http://www.zelmora.example/blog/how-to-uninstall-zelmora-software/" } }));
+            (QList<QPair<QString, QString>> { { "openUrl", "http://" + m_host + "/" },
+                { "openUrl", "https://" + m_host + "/blog/credits-and-acknowledgements/" },
+                { "openUrl", "http://" + m_host + "/blog/how-to-uninstall-zelmora-software/" } }));
         QVERIFY(m_box);
     }
 

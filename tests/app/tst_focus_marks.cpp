@@ -3,6 +3,7 @@
 #include "app/feedback_form.h"
 #include "app/settings_widgets.h"
 #include "support/app_test_main.h"
+#include "versioninfo/hosts.h"
 
 #include <QAbstractButton>
 #include <QDirIterator>
@@ -45,8 +46,8 @@ private:
         if (which == Window::Feedback)
             window = new app::TFeedbackForm(m_dialogs, online::Site {}, m_form.get());
         else if (which == Window::About)
-            window = new about::TAboutBox(
-                m_dialogs, m_shell, QString(), QStringLiteral("www.zelmora.example"), m_form.get());
+            window = new about::TAboutBox(m_dialogs, m_shell, QString(),
+                online::makerSite(QString::fromUtf8(versioninfo::SiteHost)), m_form.get());
         if (window != m_form.get())
             window->setAttribute(Qt::WA_DeleteOnClose);
         window->show();
