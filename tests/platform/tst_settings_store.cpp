@@ -333,7 +333,8 @@ private slots:
 
         QLockFile other(lockPath);
         QVERIFY(other.tryLock(0));
-        QTRY_VERIFY(endTheRead());
+        // A writer that came to the lock only as the quit's time ran out gives up before its read.
+        QTRY_VERIFY(ended || endTheRead());
         writer.join();
         QVERIFY2(failure.contains(QStringLiteral("the program is ending")), qPrintable(failure));
         QVERIFY(QFile::exists(lockPath));
