@@ -29,7 +29,9 @@ using test::TestCertificate;
 
 namespace {
 
-const QString DownloadUrl = QStringLiteral("https://www.zelmora.example/download/mirevo-2.1.exe");
+// On the maker's site as the build names it: the notice opens nothing elsewhere.
+const QString DownloadUrl
+    = QStringLiteral("https://%1/download/mirevo-2.1.exe").arg(QString::fromUtf8(mirevo::versioninfo::SiteHost));
 
 QString reply(const QString& version)
 {
