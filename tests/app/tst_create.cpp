@@ -711,21 +711,19 @@ private slots:
         QVERIFY(other->tryLock(0));
         const QString page = m_dir->filePath("g.html");
         m_dialogs.saveFileAnswers = { page };
-        QString whileHeld;
         QStringList afterwards;
         auto* text = child<QLabel>("StatusBar1Panel1");
-        QTimer::singleShot(1500, m_form.get(), [&] {
-            whileHeld = text->text();
-            other.reset();
-        });
         QTimer watch;
         connect(&watch, &QTimer::timeout, this, [&] {
             if (!other && child<QToolButton>("CancelCreate")->isVisible())
                 afterwards << text->text();
         });
         watch.start(5);
-        create();
-        QCOMPARE(whileHeld, QStringLiteral("Waiting for another Create of this page..."));
+        child<QToolButton>("ToolButton4")->click();
+        QTRY_COMPARE(text->text(), QStringLiteral("Waiting for another Create of this page..."));
+        QVERIFY(!QFile::exists(page));
+        other.reset();
+        QVERIFY(QTest::qWaitFor([this] { return idle(); }, 60000));
         QVERIFY(afterwards.contains(QStringLiteral("Making thumbnails...")));
         QVERIFY(read(page).contains("g-thumbs/"));
         QVERIFY(idle());

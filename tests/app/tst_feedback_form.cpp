@@ -285,17 +285,17 @@ private slots:
         open(site());
         QTest::mouseClick(part<ChoicePanel>("Panel5"), Qt::LeftButton);
         QTest::keyClicks(part<QPlainTextEdit>("Memo1"), QStringLiteral("Slow"));
+        QTest::mouseClick(part<QPushButton>("BitBtn1"), Qt::LeftButton);
+        // The server has the request and drips its answer.
+        QTRY_COMPARE(requests().size(), 1);
+        QVERIFY(!part<QPushButton>("BitBtn1")->isEnabled()); // still sending
         QElapsedTimer sinceCancel;
-        QTimer::singleShot(800, m_window, [&] {
-            QVERIFY(!part<QPushButton>("BitBtn1")->isEnabled()); // still sending
-            sinceCancel.start();
-            if (how == u"escape")
-                QTest::keyClick(m_window, Qt::Key_Escape);
-            else
-                m_window->close();
-        });
-        send();
-        QVERIFY(sinceCancel.isValid());
+        sinceCancel.start();
+        if (how == u"escape")
+            QTest::keyClick(m_window, Qt::Key_Escape);
+        else
+            m_window->close();
+        QVERIFY(QTest::qWaitFor([this] { return part<QPushButton>("BitBtn1")->isEnabled(); }, 10000));
         QVERIFY2(sinceCancel.elapsed() < 1000, qPrintable(QString::number(sinceCancel.elapsed())));
         QVERIFY(m_dialogs.messages.isEmpty());
         QVERIFY(m_window && m_window->isVisible());

@@ -158,7 +158,6 @@ private slots:
         const QDateTime made = QFileInfo(QDir(folder).filePath(first.names[0])).lastModified();
 
         // b changes; a does not, and keeps its file untouched.
-        QTest::qSleep(20);
         QVERIFY(test::writeFile(b, test::qtImage({ 200, 100 }, "png", -1, true)));
         const auto second = thumbs::makeThumbnails({ a, b }, folder);
         QCOMPARE(second.names[0], first.names[0]);
@@ -195,10 +194,10 @@ private slots:
         const auto made = thumbs::makeThumbnails(images, out.path(), options);
         QVERIFY(progressInOrder);
         QCOMPARE(lastDone, 12);
+        // Each image is of its own width, so each thumbnail of its own height tells whose it is.
         for (int i = 0; i < 12; ++i) {
             const QImage image(out.filePath(made.names[i]));
-            QCOMPARE(image.width(), 64);
-            QCOMPARE(made.names[i], thumbs::thumbnailKey(images[i], 64) + QStringLiteral(".jpg"));
+            QCOMPARE(image.size(), QSize(300 + 10 * i, 200).scaled(64, 64, Qt::KeepAspectRatio));
         }
     }
 
@@ -319,6 +318,50 @@ private slots:
         QVERIFY(made.names[0].isEmpty());
         QVERIFY(!made.names[1].isEmpty());
         QVERIFY(!made.stopped);
+    }
+
+    // Whatever makes an image's thumbnail change is in its key: one input changed at a time.
+    void theKeyFollowsEachOfItsInputs_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("another path, same bytes and time") << "path";
+        QTest::newRow("another size, same time") << "size";
+        QTest::newRow("another modification time") << "time";
+        QTest::newRow("another box") << "box";
+    }
+
+    void theKeyFollowsEachOfItsInputs()
+    {
+        QFETCH(QString, change);
+        QTemporaryDir dir;
+        const QString image = dir.filePath(QStringLiteral("a.jpg"));
+        QVERIFY(test::writeFile(image, "0123456789"));
+        const QDateTime time = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+        const auto setTime = [](const QString& path, const QDateTime& when) {
+            QFile file(path);
+            return file.open(QIODevice::ReadWrite) && file.setFileTime(when, QFileDevice::FileModificationTime);
+        };
+        QVERIFY(setTime(image, time));
+        const QString key = thumbs::thumbnailKey(image, 256);
+        static const QRegularExpression hex(QStringLiteral("\\A[0-9a-f]{32}\\z"));
+        QVERIFY2(hex.match(key).hasMatch(), qPrintable(key));
+        QCOMPARE(thumbs::thumbnailKey(image, 256), key); // the same inputs, the same key
+
+        QString other = image;
+        int box = 256;
+        if (change == u"path") {
+            other = dir.filePath(QStringLiteral("b.jpg"));
+            QVERIFY(QFile::copy(image, other));
+            QVERIFY(setTime(other, time));
+        } else if (change == u"size") {
+            QVERIFY(test::writeFile(image, "01234567890"));
+            QVERIFY(setTime(image, time));
+        } else if (change == u"time") {
+            QVERIFY(setTime(image, time.addSecs(1)));
+        } else {
+            box = 512;
+        }
+        QVERIFY(thumbs::thumbnailKey(other, box) != key);
     }
 
     void leftoversOfAKilledRunGo()
