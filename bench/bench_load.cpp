@@ -7,8 +7,8 @@
 // With "profile", only the warm folder load runs, RUNS times, for a profiler to watch.
 
 #include "imagelist/folder_scan.h"
-#include "imagelist/image_adder.h"
 #include "imagelist/image_rows_model.h"
+#include "imagelist/rows_from_files.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

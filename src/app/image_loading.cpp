@@ -2,9 +2,9 @@
 
 #include "error_report.h"
 #include "imagelist/folder_scan.h"
-#include "imagelist/image_adder.h"
 #include "imagelist/image_file.h"
 #include "imagelist/image_rows_model.h"
+#include "imagelist/rows_from_files.h"
 #include "platform/dialogs.h"
 #include "status_progress.h"
 

@@ -6,7 +6,7 @@
 #include "platform/shell.h"
 #include "versioninfo/identity.h"
 #if MIREVO_UPDATE_CHECK
-#include "online/update_checker.h"
+#include "online/update_thread.h"
 #endif
 
 #include <QAction>

@@ -9,8 +9,8 @@
 
 #include "gallery/gallery_run.h"
 #include "imagelist/folder_scan.h"
-#include "imagelist/image_adder.h"
 #include "imagelist/image_rows_model.h"
+#include "imagelist/rows_from_files.h"
 #include "page/gallery_page.h"
 #include "platform/absolute_path.h"
 #include "platform/file_access.h"

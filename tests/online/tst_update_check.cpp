@@ -1,6 +1,6 @@
 #include "online/scramble.h"
 #include "online/update_check.h"
-#include "online/update_checker.h"
+#include "online/update_thread.h"
 #include "platform/settings_store.h"
 #include "support/loopback_server.h"
 

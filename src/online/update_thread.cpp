@@ -1,4 +1,4 @@
-#include "update_checker.h"
+#include "update_thread.h"
 
 namespace mirevo::online {
 

@@ -18,7 +18,7 @@ using namespace mirevo;
 
 using Rows = QList<int>;
 
-class TestEditList : public test::AppTest {
+class TestImageListPane : public test::AppTest {
     Q_OBJECT
 
 public:
@@ -406,5 +406,5 @@ private slots:
     }
 };
 
-MIREVO_APP_TEST_MAIN(TestEditList)
-#include "tst_editlist.moc"
+MIREVO_APP_TEST_MAIN(TestImageListPane)
+#include "tst_image_list_pane.moc"

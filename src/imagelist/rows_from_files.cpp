@@ -1,4 +1,4 @@
-#include "image_adder.h"
+#include "rows_from_files.h"
 
 #include "image_probe.h"
 #include "image_rows_model.h"

@@ -18,7 +18,7 @@
 using namespace mirevo;
 using imagelist::ImageRow;
 
-class TestAddImages : public test::AppTest {
+class TestImageLoading : public test::AppTest {
     Q_OBJECT
 
 public:
@@ -464,5 +464,5 @@ private slots:
     }
 };
 
-MIREVO_APP_TEST_MAIN(TestAddImages)
-#include "tst_addimages.moc"
+MIREVO_APP_TEST_MAIN(TestImageLoading)
+#include "tst_image_loading.moc"

@@ -1,6 +1,6 @@
-#include "imagelist/image_adder.h"
 #include "imagelist/image_probe.h"
 #include "imagelist/image_rows_model.h"
+#include "imagelist/rows_from_files.h"
 #include "support/files.h"
 #include "support/image_fixtures.h"
 
@@ -17,7 +17,7 @@
 using namespace mirevo;
 using namespace mirevo::imagelist;
 
-class TestImageAdder : public QObject {
+class TestRowsFromFiles : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
@@ -155,5 +155,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestImageAdder)
-#include "tst_image_adder.moc"
+QTEST_GUILESS_MAIN(TestRowsFromFiles)
+#include "tst_rows_from_files.moc"
