@@ -153,7 +153,19 @@ Run measure(AnsweringDialogs& dialogs, platform::Shell& shell, const QString& fo
         else
             loop.quit();
     });
+    // What inserting rows costs the window's thread: the model, and the views, whose slots were connected
+    // earlier and so run between these two.
+    qint64 insertStart = 0;
+    qint64 insertTotal = 0;
+    qint64 insertLongest = 0;
+    int inserts = 0;
+    const QMetaObject::Connection aboutToInsert = QObject::connect(
+        &rows, &QAbstractItemModel::rowsAboutToBeInserted, [&] { insertStart = clock.nsecsElapsed(); });
     const QMetaObject::Connection inserted = QObject::connect(&rows, &QAbstractItemModel::rowsInserted, [&] {
+        const qint64 took = clock.nsecsElapsed() - insertStart;
+        insertTotal += took;
+        insertLongest = std::max(insertLongest, took);
+        ++inserts;
         if (lastRow < 0 && rows.rowCount() >= expected)
             lastRow = clock.nsecsElapsed() - started;
         if (lastRow >= 0)
@@ -178,6 +190,7 @@ Run measure(AnsweringDialogs& dialogs, platform::Shell& shell, const QString& fo
     deadline.start(DeadlineMs);
     loop.exec();
     beat.stop();
+    QObject::disconnect(aboutToInsert);
     QObject::disconnect(inserted);
 
     Run run;
@@ -190,10 +203,11 @@ Run measure(AnsweringDialogs& dialogs, platform::Shell& shell, const QString& fo
     }
     std::fprintf(stderr,
         "  longest stretch from %.0f ms (rows %d, status \"%s\") to %.0f ms (rows %d, status \"%s\"); "
-        "%d stretches of 100 ms or more; KlasorYukle returned after %.0f ms; %d boxes\n",
+        "%d stretches of 100 ms or more; %d insertions, %.0f ms in all, the longest %.0f ms; KlasorYukle returned "
+        "after %.0f ms; %d boxes\n",
         std::max(0.0, ms(longestStart - started)), rowsBeforeLongest, qPrintable(statusBeforeLongest),
         ms(longestStart + longest - started), rowsAfterLongest, qPrintable(statusAfterLongest), stretchesOver100Ms,
-        ms(returned), dialogs.messages - messagesBefore);
+        inserts, ms(insertTotal), ms(insertLongest), ms(returned), dialogs.messages - messagesBefore);
     form.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return run;
