@@ -6,6 +6,7 @@
 #include "imagelist/image_rows_model.h"
 #include "imagelist/rows_from_files.h"
 #include "platform/dialogs.h"
+#include "platform/thread_priority.h"
 #include "status_progress.h"
 
 #include <QDir>
@@ -105,6 +106,7 @@ void ImageLoading::startNext()
         emit busyChanged(true);
     }
     m_worker = std::thread([this, command = std::move(m_waiting.front())] {
+        platform::lowerThisThreadsPriority();
         run(command);
         post([this] { finished(); });
     });

@@ -2,6 +2,7 @@
 
 #include "image_probe.h"
 #include "image_rows_model.h"
+#include "platform/thread_priority.h"
 
 #include <QElapsedTimer>
 #include <atomic>
@@ -41,6 +42,7 @@ public:
 private:
     void work()
     {
+        platform::lowerThisThreadsPriority();
         for (;;) {
             const qsizetype i = m_next.fetch_add(1, std::memory_order_relaxed);
             if (i >= m_paths.size() || m_stop.load(std::memory_order_relaxed))
