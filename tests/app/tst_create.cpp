@@ -729,6 +729,26 @@ private slots:
         QVERIFY(idle());
     }
 
+    void anotherMachinesLockIsTakenOverAndTold()
+    {
+        // A lock left by a run of another machine (a copy, a sync tool) no longer holds Create for ever.
+        const QString image = test::writeFileIn(*m_dir, "a.jpg", test::jpegWithOrientation({ 64, 48 }, 1));
+        QVERIFY(QDir().mkpath(m_dir->filePath("g-thumbs")));
+        QVERIFY(test::writeFile(
+            m_dir->filePath("g-thumbs/.lock"), "4242\nmirevo\nfaraway-host\n0f1e2d3c4b5a69788796a5b4c3d2e1f0\n"));
+        addRows({ image });
+        turnThumbnailsOn();
+        const QString page = m_dir->filePath("g.html");
+        m_dialogs.saveFileAnswers = { page };
+        create();
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        QCOMPARE(m_dialogs.messages[0].text,
+            QStringLiteral("The thumbnail folder was locked by a run on the machine \"faraway-host\" that is no "
+                           "longer waited for; its lock was taken over."));
+        QVERIFY(read(page).contains("g-thumbs/"));
+        QCOMPARE(m_shell.calls, (QList<QPair<QString, QString>> { { "openFile", page } }));
+    }
+
     void thumbnailsThatCannotBeWritten()
     {
         const QString image = test::writeFileIn(*m_dir, "a.jpg", test::jpegWithOrientation({ 64, 48 }, 1));
