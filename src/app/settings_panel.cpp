@@ -4,8 +4,8 @@
 #include "page/colors.h"
 #include "page/product_slug.h"
 #include "platform/dialogs.h"
-#include "settings_widgets.h"
 #include "versioninfo/identity.h"
+#include "widgets/input_fields.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -60,9 +60,9 @@ SettingsPanel::SettingsPanel(platform::Dialogs& dialogs, QString siteHost, QWidg
     // Qt's own limit would cut a pasted header or footer without a word.
     for (QLineEdit* text : { Edit6, Edit7 })
         text->setMaxLength(MaxPageTextLength);
-    SpinEdit1 = new ColumnsSpinBox(1, 999999, defaults.Columns, this);
+    SpinEdit1 = new widgets::ColumnsSpinBox(1, 999999, defaults.Columns, this);
     SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
-    Shape1 = new ColorSwatch(this);
+    Shape1 = new widgets::ColorSwatch(this);
     Shape1->setObjectName(QStringLiteral("Shape1"));
     Shape1->setAccessibleName(tr("Background colour"));
 
@@ -130,7 +130,7 @@ SettingsPanel::SettingsPanel(platform::Dialogs& dialogs, QString siteHost, QWidg
         setTabOrder(order[i], order[i + 1]);
 
     connect(Edit5, &QLineEdit::textChanged, this, [this] { Edit5Change(); });
-    connect(Shape1, &ColorSwatch::pressed, this,
+    connect(Shape1, &widgets::ColorSwatch::pressed, this,
         [this] { reportFailures(m_dialogs, this, [this] { Shape1MouseDown(); }); });
 }
 

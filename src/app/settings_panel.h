@@ -13,10 +13,12 @@ namespace mirevo::platform {
 class Dialogs;
 }
 
-namespace mirevo::app {
-
+namespace mirevo::widgets {
 class ColorSwatch;
 class ColumnsSpinBox;
+} // namespace mirevo::widgets
+
+namespace mirevo::app {
 
 // The layout values of the page: thumbnail size, columns, colours, border, margin, header, footer and what a
 // click on a thumbnail does. Hidden at start; the window shows and hides it.
@@ -57,8 +59,8 @@ private:
     QLineEdit* Edit5 = nullptr;
     QLineEdit* Edit6 = nullptr;
     QLineEdit* Edit7 = nullptr;
-    ColumnsSpinBox* SpinEdit1 = nullptr;
-    ColorSwatch* Shape1 = nullptr;
+    widgets::ColumnsSpinBox* SpinEdit1 = nullptr;
+    widgets::ColorSwatch* Shape1 = nullptr;
     QRadioButton* RadioButton1 = nullptr;
     QRadioButton* RadioButton2 = nullptr;
     QRadioButton* RadioButton3 = nullptr;

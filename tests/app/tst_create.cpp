@@ -1,5 +1,4 @@
 #include "app/app_form.h"
-#include "app/settings_widgets.h"
 #include "imagelist/image_rows_model.h"
 #include "page/gallery_page.h"
 #include "support/app_test_main.h"
@@ -8,6 +7,7 @@
 #include "support/lightbox_packages.h"
 #include "thumbs/thumbnails.h"
 #include "versioninfo/hosts.h"
+#include "widgets/input_fields.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -41,7 +41,7 @@ private:
 
     QLineEdit* edit(const char* name) const { return child<QLineEdit>(name); }
 
-    QColor swatch() { return child<app::ColorSwatch>("Shape1")->color(); }
+    QColor swatch() { return child<widgets::ColorSwatch>("Shape1")->color(); }
 
     void addRows(const QStringList& paths)
     {
@@ -138,7 +138,7 @@ private slots:
 
     void defaults()
     {
-        QCOMPARE(child<app::ColumnsSpinBox>("SpinEdit1")->value(), 5);
+        QCOMPARE(child<widgets::ColumnsSpinBox>("SpinEdit1")->value(), 5);
         QVERIFY(child<QRadioButton>("RadioButton4")->isChecked());
         QCOMPARE(swatch(), QColor(0xE6, 0xE6, 0xFA));
         QVERIFY(!child<QWidget>("Panel3")->isVisible());
@@ -257,7 +257,7 @@ private slots:
         m_form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
         child<QToolButton>("ToolButton3")->click();
-        auto* shape = child<app::ColorSwatch>("Shape1");
+        auto* shape = child<widgets::ColorSwatch>("Shape1");
         shape->setFocus();
         QTRY_VERIFY(shape->hasFocus());
         m_dialogs.colorAnswers = { QColor(0x12, 0x34, 0x56) };
@@ -301,7 +301,7 @@ private slots:
 
     void colourDialog()
     {
-        auto* shape = child<app::ColorSwatch>("Shape1");
+        auto* shape = child<widgets::ColorSwatch>("Shape1");
         m_dialogs.colorAnswers = { QColor(255, 0, 0) };
         QTest::mouseClick(shape, Qt::RightButton);
         QCOMPARE(m_dialogs.colorRequests, QList<QColor> { QColor(0xE6, 0xE6, 0xFA) });
@@ -340,7 +340,7 @@ private slots:
         QFETCH(int, columns);
         QFETCH(QString, shown);
         child<QToolButton>("ToolButton3")->click();
-        auto* spin = child<app::ColumnsSpinBox>("SpinEdit1");
+        auto* spin = child<widgets::ColumnsSpinBox>("SpinEdit1");
         spin->setFocus();
         QTRY_VERIFY(spin->hasFocus());
         spin->selectAll();
@@ -375,7 +375,7 @@ private slots:
         m_form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
         child<QToolButton>("ToolButton3")->click();
-        auto* spin = child<app::ColumnsSpinBox>("SpinEdit1");
+        auto* spin = child<widgets::ColumnsSpinBox>("SpinEdit1");
         spin->setFocus();
         QTRY_VERIFY(spin->hasFocus());
         spin->selectAll();

@@ -1,9 +1,9 @@
 #include "about/about_box.h"
 #include "app/app_form.h"
 #include "app/feedback_form.h"
-#include "app/settings_widgets.h"
 #include "support/app_test_main.h"
 #include "versioninfo/hosts.h"
+#include "widgets/input_fields.h"
 
 #include <QAbstractButton>
 #include <QDirIterator>
@@ -93,7 +93,7 @@ private slots:
         auto* widget = shown->findChild<QWidget*>(control);
         QVERIFY(widget);
         QVERIFY(widget->isVisible());
-        if (auto* swatch = qobject_cast<app::ColorSwatch*>(widget))
+        if (auto* swatch = qobject_cast<widgets::ColorSwatch*>(widget))
             swatch->setColor(QColor(color));
         // Somewhere else first: the window's first control may hold the focus from the start.
         shown->setFocus(Qt::OtherFocusReason);

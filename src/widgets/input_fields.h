@@ -4,7 +4,7 @@
 #include <QColor>
 #include <QWidget>
 
-namespace mirevo::app {
+namespace mirevo::widgets {
 
 // A square filled with one colour; a press of any mouse button on it, or of Space or Enter while it has the
 // focus, is reported.
@@ -52,4 +52,4 @@ private:
     int m_maximum;
 };
 
-} // namespace mirevo::app
+} // namespace mirevo::widgets

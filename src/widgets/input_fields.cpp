@@ -1,6 +1,6 @@
-#include "settings_widgets.h"
+#include "input_fields.h"
 
-#include "widgets/focus_mark.h"
+#include "focus_mark.h"
 
 #include <QAccessibleWidget>
 #include <QFocusEvent>
@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <climits>
 
-namespace mirevo::app {
+namespace mirevo::widgets {
 
 namespace {
 
@@ -147,4 +147,4 @@ void ColumnsSpinBox::focusOutEvent(QFocusEvent* event)
         setValue(int(std::clamp<qlonglong>(number, m_minimum, m_maximum)));
 }
 
-} // namespace mirevo::app
+} // namespace mirevo::widgets
