@@ -2,10 +2,14 @@
 
 #include "app/app_form.h"
 #include "app/application.h"
+#include "imagelist/image_rows_model.h"
 #include "support/fake_dialogs.h"
 #include "support/recording_shell.h"
 #include "versioninfo/hosts.h"
 
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QToolButton>
 #include <QtTest>
 
 namespace mirevo::test {
@@ -30,6 +34,35 @@ protected:
         m_shell.calls.clear();
         m_shell.refuse = false;
         m_form = std::make_unique<app::TAppForm>(m_dialogs, m_shell, exePath, std::move(site), std::move(updateCheck));
+    }
+
+    // Rows as a load would give them, without one.
+    void addRows(const QStringList& paths)
+    {
+        QList<imagelist::ImageRow> rows;
+        for (const QString& p : paths)
+            rows.append({ p, 1, 1 });
+        m_form->rows().appendRows(rows);
+    }
+
+    // Whether the window is as it was before Create: commands back, the status bar quiet.
+    bool idle() const
+    {
+        return child<QToolButton>("ToolButton4")->isEnabled() && m_form->menuBar()->isEnabled() && m_form->acceptDrops()
+            && !child<QProgressBar>("LoadProgress")->isVisible() && !child<QToolButton>("CancelCreate")->isVisible();
+    }
+
+    // Create pressed; back once its run is over.
+    void create()
+    {
+        child<QToolButton>("ToolButton4")->click();
+        QVERIFY(QTest::qWaitFor([this] { return idle(); }, 60000));
+    }
+
+    static QByteArray read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     template <typename T> T* child(const char* name) const
