@@ -65,7 +65,7 @@ TAppForm::TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QSt
     createCommands();
     createCentralArea();
     createStatusBar();
-    m_loading = new ImageLoading(this, *m_rows, m_dialogs, *m_status, FoundFiles, LastFolder);
+    m_loading = new ImageLoading(this, *m_rows, m_dialogs, *m_status);
     // A page made of half a load would surprise; everything else may go on while images arrive.
     connect(m_loading, &ImageLoading::busyChanged, this, [this](bool busy) {
         ToolButton4->setEnabled(!busy);
@@ -287,16 +287,17 @@ void TAppForm::ToolButton1Click()
 
 void TAppForm::ToolButton2Click()
 {
-    platform::FoldersRequest request;
-    request.title = tr("Select folder:");
-    request.acceptLabel = tr("Select");
-    request.startFolder = LastFolder;
-    request.multiple = true;
-    const QStringList folders = m_dialogs.chooseFolders(this, request);
-    if (folders.isEmpty())
-        return;
-    LastFolder = QDir::toNativeSeparators(folders.first());
-    m_loading->addFolders(folders);
+    m_loading->chooseFolders();
+}
+
+const QStringList& TAppForm::FoundFiles() const
+{
+    return m_loading->FoundFiles;
+}
+
+const QString& TAppForm::LastFolder() const
+{
+    return m_loading->LastFolder;
 }
 
 void TAppForm::Action3Execute()

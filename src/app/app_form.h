@@ -60,8 +60,9 @@ public:
     // The layout values of the moment, as the settings panel holds them.
     page::TGallerySettings gallerySettings() const;
 
-    QStringList FoundFiles; // the latest folder scan
-    QString LastFolder; // where the folder dialog opens
+    // The latest folder scan, and where the folder dialog opens: the loading's own.
+    const QStringList& FoundFiles() const;
+    const QString& LastFolder() const;
 
 public slots:
     void ToolButton4Click();

@@ -17,15 +17,13 @@
 
 namespace mirevo::app {
 
-ImageLoading::ImageLoading(QWidget* window, imagelist::ImageRowsModel& rows, platform::Dialogs& dialogs,
-    StatusProgress& status, QStringList& foundFiles, QString& lastFolder)
+ImageLoading::ImageLoading(
+    QWidget* window, imagelist::ImageRowsModel& rows, platform::Dialogs& dialogs, StatusProgress& status)
     : QObject(window)
     , m_window(window)
     , m_rows(rows)
     , m_dialogs(dialogs)
     , m_status(status)
-    , m_foundFiles(foundFiles)
-    , m_lastFolder(lastFolder)
 {
     connect(&m_status, &StatusProgress::cancelled, this, [this] {
         if (m_busy)
@@ -49,6 +47,20 @@ void ImageLoading::Ekle(const QString& isim)
 void ImageLoading::KlasorYukle(const QString& klasor)
 {
     enqueue(Folders { { klasor } });
+}
+
+void ImageLoading::chooseFolders()
+{
+    platform::FoldersRequest request;
+    request.title = tr("Select folder:");
+    request.acceptLabel = tr("Select");
+    request.startFolder = LastFolder;
+    request.multiple = true;
+    const QStringList folders = m_dialogs.chooseFolders(m_window, request);
+    if (folders.isEmpty())
+        return;
+    LastFolder = QDir::toNativeSeparators(folders.first());
+    addFolders(folders);
 }
 
 void ImageLoading::addFiles(const QStringList& paths)
@@ -201,7 +213,7 @@ void ImageLoading::loadFolder(const QString& klasor, Failures& failures)
     post([this, klasor] {
         m_status.setText(tr("Loading Files..."));
         m_status.startCount(0);
-        m_lastFolder = klasor;
+        LastFolder = klasor;
     });
     QString afterLoad; // what the status bar says once the load is over
     const auto done = qScopeGuard([this, &afterLoad] {
@@ -223,7 +235,7 @@ void ImageLoading::loadFolder(const QString& klasor, Failures& failures)
     for (const imagelist::UnreadableFolder& folder : scan.unreadableFolders)
         failures.unreadableFolders << folder.path + QStringLiteral(": ") + folder.reason;
     post([this, found, counted] {
-        m_foundFiles = found;
+        FoundFiles = found;
         if (counted) // a count shown while scanning ends on the number found
             m_status.setText(tr("Loading Files... %1 found").arg(found.size()));
         m_status.setTotal(found.size());

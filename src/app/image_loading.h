@@ -35,16 +35,17 @@ class ImageLoading : public QObject {
     Q_OBJECT
 
 public:
-    // The boxes belong to `window`. `foundFiles` and `lastFolder` are the window's latest folder scan and the
-    // folder its dialog opens in.
-    ImageLoading(QWidget* window, imagelist::ImageRowsModel& rows, platform::Dialogs& dialogs, StatusProgress& status,
-        QStringList& foundFiles, QString& lastFolder);
+    // The boxes and the folder dialog belong to `window`.
+    ImageLoading(QWidget* window, imagelist::ImageRowsModel& rows, platform::Dialogs& dialogs, StatusProgress& status);
     ~ImageLoading() override;
 
     // Appends the image at `isim` with its size; a file whose size cannot be read is reported and keeps its row.
     void Ekle(const QString& isim);
     // Appends every image of the folder tree `klasor`.
     void KlasorYukle(const QString& klasor);
+
+    // Add Folder: the folder dialog, opening where the last folder came from, then the folders chosen.
+    void chooseFolders();
 
     // The commands: each starts now, or once those before it are over.
     void addFiles(const QStringList& paths);
@@ -54,6 +55,9 @@ public:
     bool busy() const { return m_busy; }
     // Ends the command in hand soon, keeping the rows it added, and drops those waiting; nothing more is said.
     void stop();
+
+    QStringList FoundFiles; // the latest folder scan
+    QString LastFolder; // where the folder dialog opens
 
 signals:
     void busyChanged(bool busy);
@@ -98,8 +102,6 @@ private:
     imagelist::ImageRowsModel& m_rows;
     platform::Dialogs& m_dialogs;
     StatusProgress& m_status;
-    QStringList& m_foundFiles;
-    QString& m_lastFolder;
     bool m_busy = false;
     bool m_silent = false; // stopped: the boxes of the end are not shown
     std::deque<Command> m_waiting;

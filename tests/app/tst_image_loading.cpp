@@ -153,13 +153,16 @@ private slots:
 
     void cancelledDialogsChangeNothing()
     {
-        m_form->LastFolder = QStringLiteral("/somewhere");
+        const QString somewhere = folder(QStringLiteral("somewhere"));
+        m_form->KlasorYukle(somewhere);
+        QVERIFY(loadEnded());
         m_form->findChild<QToolButton*>(QStringLiteral("ToolButton1"))->click();
         m_form->findChild<QToolButton*>(QStringLiteral("ToolButton2"))->click();
         QCOMPARE(m_dialogs.openFilesRequests.size(), 1);
         QCOMPARE(m_dialogs.folderRequests.size(), 1);
+        QCOMPARE(m_dialogs.folderRequests[0].startFolder, somewhere);
         QVERIFY(rows().isEmpty());
-        QCOMPARE(m_form->LastFolder, QStringLiteral("/somewhere"));
+        QCOMPARE(m_form->LastFolder(), somewhere);
         QVERIFY(m_dialogs.messages.isEmpty());
     }
 
@@ -201,8 +204,8 @@ private slots:
         QCOMPARE(statusDuringBoxes, QStringList({ "Loading Files...", "Loading Files..." }));
         QVERIFY(m_form->findChild<QLabel*>(QStringLiteral("StatusBar1Panel1"))->text().isEmpty());
         QVERIFY(!m_form->findChild<QProgressBar*>(QStringLiteral("LoadProgress"))->isVisible());
-        QCOMPARE(m_form->LastFolder, m_dir->filePath(QStringLiteral("tree")));
-        QCOMPARE(m_form->FoundFiles, QStringList({ a, b, c, d }));
+        QCOMPARE(m_form->LastFolder(), m_dir->filePath(QStringLiteral("tree")));
+        QCOMPARE(m_form->FoundFiles(), QStringList({ a, b, c, d }));
     }
 
     void folderWithoutImages()
@@ -226,7 +229,7 @@ private slots:
         QVERIFY(loadEnded());
 
         QCOMPARE(rows(), (QList<ImageRow> { { one, 4, 3 }, { two, 4, 3 }, { three, 4, 3 } }));
-        QCOMPARE(m_form->LastFolder, folder(QStringLiteral("three")));
+        QCOMPARE(m_form->LastFolder(), folder(QStringLiteral("three")));
         const auto& request = m_dialogs.folderRequests[0];
         QCOMPARE(request.title, QStringLiteral("Select folder:"));
         QCOMPARE(request.acceptLabel, QStringLiteral("Select"));
@@ -284,7 +287,7 @@ private slots:
             (QList<ImageRow> {
                 { first, 4, 3 }, { inFolder1, 4, 3 }, { inFolder2, 5, 5 }, { last, 6, 2 }, { first, 4, 3 } }));
         QVERIFY(m_dialogs.messages.isEmpty());
-        QCOMPARE(m_form->LastFolder, folder(QStringLiteral("dropped")));
+        QCOMPARE(m_form->LastFolder(), folder(QStringLiteral("dropped")));
     }
 
     void dropOfAMissingPath()
@@ -352,7 +355,7 @@ private slots:
         QCOMPARE(m_dialogs.messages.size(), 1);
         QTRY_COMPARE(rows().size(), expected.size());
         QCOMPARE(rows(), expected);
-        QCOMPARE(m_form->LastFolder, folder(QStringLiteral("dropped")));
+        QCOMPARE(m_form->LastFolder(), folder(QStringLiteral("dropped")));
     }
 
     void namesThatAreNotTextAreCountedWhenTheLoadEnds()

@@ -550,7 +550,7 @@ private slots:
         QCOMPARE(m_dialogs.messages.size(), 1);
         const qsizetype kept = m_form->rows().rowCount();
         QVERIFY(kept > 0);
-        QCOMPARE(m_form->rows().paths(), m_form->FoundFiles.first(kept));
+        QCOMPARE(m_form->rows().paths(), m_form->FoundFiles().first(kept));
         // The window goes on as before: the next load runs whole.
         m_dialogs.onMessage = nullptr;
         m_form->KlasorYukle(dir.path());
