@@ -33,10 +33,19 @@ ImageLoading::ImageLoading(
 
 ImageLoading::~ImageLoading()
 {
-    m_stop = true;
-    m_answered.notify_all();
+    wakeToStop();
     if (m_worker.joinable())
         m_worker.join();
+}
+
+void ImageLoading::wakeToStop()
+{
+    {
+        // Under the lock, so that a worker about to wait for an answer cannot miss it.
+        std::lock_guard lock(m_answerMutex);
+        m_stop = true;
+    }
+    m_answered.notify_all();
 }
 
 void ImageLoading::Ekle(const QString& isim)
@@ -86,8 +95,7 @@ void ImageLoading::stop()
 {
     m_waiting.clear();
     m_silent = true;
-    m_stop = true;
-    m_answered.notify_all();
+    wakeToStop();
 }
 
 void ImageLoading::enqueue(Command command)
@@ -142,12 +150,16 @@ bool ImageLoading::askWindow(std::function<bool()> ask)
         m_answer.reset();
     }
     post([this, ask = std::move(ask)] {
-        const bool answer = !m_silent && ask();
-        {
-            std::lock_guard lock(m_answerMutex);
-            m_answer = answer;
-        }
-        m_answered.notify_all();
+        bool answer = false;
+        // Also when the box fails: the worker waits for an answer.
+        const auto answered = qScopeGuard([this, &answer] {
+            {
+                std::lock_guard lock(m_answerMutex);
+                m_answer = answer;
+            }
+            m_answered.notify_all();
+        });
+        answer = !m_silent && ask();
     });
     std::unique_lock lock(m_answerMutex);
     m_answered.wait(lock, [this] { return m_answer.has_value() || stopping(); });

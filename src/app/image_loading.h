@@ -94,6 +94,8 @@ private:
     // Runs `ask` on the window's thread and waits for its answer; false when the load was stopped meanwhile.
     bool askWindow(std::function<bool()> ask);
     bool stopping() const { return m_stop.load(std::memory_order_relaxed); }
+    // Stops the worker, also from a wait for the window's answer.
+    void wakeToStop();
 
     // On the window's thread.
     void reportSkipped(const Failures& failures);

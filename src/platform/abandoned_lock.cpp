@@ -5,6 +5,13 @@
 #include <QSysInfo>
 #include <QThread>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace mirevo::platform {
 
 LockHolder lockHolder(QLockFile& lock, QString* host)
@@ -32,9 +39,23 @@ bool removeAbandonedLock(QLockFile& lock, bool otherMachines, QString* host)
         return false;
     if (lock.removeStaleLockFile())
         return true;
-    // Qt removes a lock only through a descriptor it can lock; a file that nobody may open holds no live lock.
-    QFile file(lock.fileName());
-    return !file.open(QIODevice::WriteOnly | QIODevice::ExistingOnly) && file.exists() && file.remove();
+#ifdef Q_OS_UNIX
+    // Qt removes a lock only through a descriptor it can lock. A file of our own that we may not even open (a
+    // mode of 000) holds no live lock; another user's may be theirs, and is waited for.
+    const QByteArray path = QFile::encodeName(lock.fileName());
+    struct stat st { };
+    if (::stat(path.constData(), &st) != 0 || st.st_uid != ::geteuid())
+        return false;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    return errno == EACCES && ::unlink(path.constData()) == 0;
+#else
+    // A file that cannot be opened here is most likely open in a live run.
+    return false;
+#endif
 }
 
 } // namespace mirevo::platform

@@ -108,7 +108,7 @@ QByteArray folderOf(const QByteArray& path)
 // The temporary files of the writes under way, for a signal handler to remove: fixed buffers, since a handler
 // may neither allocate nor follow a pointer that another thread frees.
 struct PendingTemporary {
-    std::atomic<int> state { 0 }; // 0 free, 1 being filled or emptied, 2 names a file
+    std::atomic<int> state { 0 }; // 0 free, 1 being filled or emptied, 2 names a file, 3 the handler's
     char path[PATH_MAX] {};
 };
 PendingTemporary pendingTemporaries[32];
@@ -139,11 +139,11 @@ public:
     }
     void disarm()
     {
-        if (m_slot) {
-            m_slot->state.store(1);
+        // A slot the signal handler has claimed stays its own: the process is ending.
+        int named = 2;
+        if (m_slot && m_slot->state.compare_exchange_strong(named, 1))
             m_slot->state.store(0);
-            m_slot = nullptr;
-        }
+        m_slot = nullptr;
     }
 
 private:
@@ -153,7 +153,8 @@ private:
 extern "C" void removePendingAndEnd(int signal)
 {
     for (PendingTemporary& slot : pendingTemporaries) {
-        if (slot.state.load() == 2)
+        int named = 2;
+        if (slot.state.compare_exchange_strong(named, 3))
             ::unlink(slot.path);
     }
     ::signal(signal, SIG_DFL);
@@ -171,8 +172,13 @@ int createSibling(const QByteArray& path, QByteArray& name, PendingGuard& pendin
         pending.arm(name); // a signal may come the moment the file is there
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            ::flock(fd, LOCK_EX | LOCK_NB); // where locks are not kept, a leftover is only older
-            return fd;
+            // Where locks are not kept, a leftover is only older. One that is taken already is another's look for
+            // leftovers, which removes the file: a new name is made instead.
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
+                return fd;
+            ::close(fd);
+            pending.disarm();
+            continue;
         }
         pending.disarm(); // another's file, or none
         if (errno != EEXIST)
@@ -215,8 +221,13 @@ void removeTemporariesOnSignals()
     struct sigaction action { };
     action.sa_handler = removePendingAndEnd;
     sigemptyset(&action.sa_mask);
-    for (const int signal : { SIGINT, SIGTERM, SIGHUP })
+    for (const int signal : { SIGINT, SIGTERM, SIGHUP }) {
+        // What was ignored (nohup, a background job) stays ignored.
+        struct sigaction before { };
+        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
         ::sigaction(signal, &action, nullptr);
+    }
 }
 
 bool isTemporaryFileFor(const QString& fileName, const QString& targetName)
@@ -277,6 +288,9 @@ void writeWholeFile(const QString& pathText, const QByteArray& bytes, bool waitF
         writeAll(file.get(), bytes);
         if (::fsync(file.get()) != 0)
             fail();
+        // The lock goes with the last descriptor: a copy keeps it, past the close that may report a failed write,
+        // until the file has its name.
+        const Descriptor locked(::fcntl(file.get(), F_DUPFD_CLOEXEC, 0));
         file.close();
         if (::rename(temporary.constData(), target.constData()) != 0)
             fail();

@@ -38,8 +38,10 @@ QSize fitted(QSize size, int box)
     return scaled.expandedTo(QSize(1, 1));
 }
 
-std::optional<Thumbnail> makeThumbnail(const QString& path, int box, qint64 budget)
+std::optional<Thumbnail> makeThumbnail(const QString& path, int box, qint64 budget, bool* damaged)
 {
+    if (damaged)
+        *damaged = false;
     QImageReader reader(path);
     // Qt's own limit refuses the large photos that fit the budget; raised, it still bounds a wrong estimate.
     reader.setAllocationLimit(int(std::clamp<qint64>((budget + MiB - 1) / MiB, 1, INT_MAX)));
@@ -49,8 +51,11 @@ std::optional<Thumbnail> makeThumbnail(const QString& path, int box, qint64 budg
     if (stored.isValid())
         reader.setScaledSize(fitted(stored, box));
     QImage image = reader.read();
-    if (image.isNull())
+    if (image.isNull()) {
+        if (damaged)
+            *damaged = reader.error() == QImageReader::InvalidDataError;
         return std::nullopt;
+    }
     if (image.width() > box || image.height() > box)
         image = image.scaled(fitted(image.size(), box), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 

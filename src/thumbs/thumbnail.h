@@ -24,8 +24,10 @@ struct Thumbnail {
 
 // The thumbnail of the image at `path`, fitting a `box` by `box` square, never enlarged, turned as its EXIF
 // orientation says (browsers turn the originals, so the two agree). Decoders that can decode at a smaller
-// scale do so. Empty when the image cannot be decoded.
+// scale do so. Empty when the image cannot be decoded; `damaged` then says whether its data was at fault, rather
+// than the file (gone, unreadable) or a format no decoder here knows.
 // `budget` bounds what the decoder may allocate for the image itself.
-std::optional<Thumbnail> makeThumbnail(const QString& path, int box = DefaultBox, qint64 budget = DefaultDecodeBudget);
+std::optional<Thumbnail> makeThumbnail(
+    const QString& path, int box = DefaultBox, qint64 budget = DefaultDecodeBudget, bool* damaged = nullptr);
 
 } // namespace mirevo::thumbs

@@ -54,6 +54,7 @@ MadeThumbnails makeThumbnails(const QStringList& images, const QString& folder, 
                 if (name.isEmpty() && QFileInfo(images[i]).isFile()) {
                     const DecodeCost cost = decodeCost(images[i], options.box);
                     const qint64 bytes = cost.bytes < 0 ? options.decodeBudget : cost.bytes;
+                    bool dataDamaged = false;
                     const auto record = [&](auto& list, auto entry) {
                         std::lock_guard lock(mutex);
                         list.append(entry);
@@ -68,7 +69,7 @@ MadeThumbnails makeThumbnails(const QStringList& images, const QString& folder, 
                         break;
                     } else if (const auto thumbnail = [&] {
                                    const auto given = qScopeGuard([&] { budget.give(bytes); });
-                                   return makeThumbnail(images[i], options.box, bytes);
+                                   return makeThumbnail(images[i], options.box, bytes, &dataDamaged);
                                }()) {
                         name = key + u'.' + thumbnail->extension;
                         const QString path = dir.filePath(name);
@@ -78,7 +79,7 @@ MadeThumbnails makeThumbnails(const QStringList& images, const QString& folder, 
                             fail(platform::cannotCreateFileText(path, e.systemMessage()));
                             break;
                         }
-                    } else {
+                    } else if (dataDamaged) {
                         record(damaged, Damaged { i });
                     }
                 }

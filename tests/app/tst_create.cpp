@@ -187,7 +187,7 @@ private slots:
     {
         const QStringList images = {
             test::writeFileIn(*m_dir, "photo.jpg", test::jpegWithOrientation({ 800, 600 }, 6)),
-            test::writeFileIn(*m_dir, "broken.png", "not an image"),
+            test::writeFileIn(*m_dir, "broken.png", test::pngWithJunkData({ 80, 60 })),
             test::writeFileIn(*m_dir, "clear.png", test::qtImage({ 300, 100 }, "png", -1, true)),
         };
         addRows(images);

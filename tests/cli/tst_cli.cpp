@@ -951,17 +951,12 @@ private slots:
         const qsizetype scan = corruptScan.indexOf("\xff\xda");
         QVERIFY(scan > 0);
         corruptScan.replace(scan + 20, 2000, QByteArray(2000, '\xff'));
-        QByteArray junkData = test::qtImage({ 800, 600 }, "png");
-        const qsizetype data = junkData.indexOf("IDAT");
-        QVERIFY(data > 0);
-        for (qsizetype i = data + 4; i < data + 400; ++i)
-            junkData[i] = char(i * 31);
         const QStringList images = {
             test::writeFileIn(dir, "cut.jpg", photo.left(700)),
             test::writeFileIn(dir, "good.jpg", photo),
             test::writeFileIn(dir, "corrupt-scan.jpg", corruptScan),
             test::writeFileIn(dir, "claims.png", test::claimingSize("png", { 46000, 46000 })),
-            test::writeFileIn(dir, "junk-data.png", junkData),
+            test::writeFileIn(dir, "junk-data.png", test::pngWithJunkData({ 800, 600 })),
         };
         const QString page = dir.filePath("g.html");
         const Run r = run(QStringList { "-o", page, "--thumbnails" } + images);

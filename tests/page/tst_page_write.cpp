@@ -50,6 +50,35 @@ QString writeError(const QString& path, const QByteArray& bytes)
     return {};
 }
 
+// Starts a child that writes a page of `bytes` bytes, and comes back once its hidden copy is there: a page this
+// large takes far longer to write than a signal takes to arrive.
+bool startLargeWrite(QProcess& child, const QString& page, int bytes)
+{
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    if (watch < 0)
+        return false;
+    const auto closeWatch = qScopeGuard([&] { ::close(watch); });
+    if (::inotify_add_watch(watch, QFile::encodeName(QFileInfo(page).path()).constData(), IN_CREATE) < 0)
+        return false;
+    child.start(
+        QCoreApplication::applicationFilePath(), { QString::fromLatin1(LargeWriteFlag), page, QString::number(bytes) });
+    if (!child.waitForStarted())
+        return false;
+    const QByteArray prefix = '.' + QFile::encodeName(QFileInfo(page).fileName()) + '.';
+    alignas(inotify_event) char events[4096];
+    for (;;) {
+        const ssize_t n = ::read(watch, events, sizeof events);
+        if (n <= 0)
+            return false;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            if (event->len > 0 && QByteArray(event->name).startsWith(prefix))
+                return true;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+}
+
 } // namespace
 
 class TestPageWrite : public QObject {
@@ -244,31 +273,30 @@ private slots:
         QTemporaryDir dir;
         const QString page = dir.filePath(QStringLiteral("g.html"));
         QVERIFY(test::writeFile(page, m_old));
-        // The signal comes as soon as the hidden copy is made; a page this large takes far longer to write.
-        const int watch = ::inotify_init1(IN_CLOEXEC);
-        QVERIFY(watch >= 0);
-        const auto closeWatch = qScopeGuard([&] { ::close(watch); });
-        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_CREATE) >= 0);
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-            { QString::fromLatin1(LargeWriteFlag), page, QString::number(256 << 20) });
-        QVERIFY(child.waitForStarted());
-        alignas(inotify_event) char events[4096];
-        bool created = false;
-        while (!created) {
-            const ssize_t n = ::read(watch, events, sizeof events);
-            QVERIFY(n > 0);
-            for (ssize_t at = 0; at < n;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-                created = created || (event->len > 0 && qstrncmp(event->name, ".g.html.", 8) == 0);
-                at += ssize_t(sizeof(inotify_event) + event->len);
-            }
-        }
+        QVERIFY(startLargeWrite(child, page, 256 << 20));
         QVERIFY(::kill(pid_t(child.processId()), signal) == 0);
         QVERIFY(child.waitForFinished(60000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit); // ended by the signal, as the shell expects
         QCOMPARE(entries(dir.path()), QStringList { "g.html" });
         QCOMPARE(readAll(page), m_old);
+    }
+
+    void aSignalIgnoredBeforeStaysIgnored()
+    {
+        // As under nohup, or in a background job of a script: the write goes on and ends well.
+        QTemporaryDir dir;
+        const QString page = dir.filePath(QStringLiteral("g.html"));
+        QVERIFY(test::writeFile(page, m_old));
+        QProcess child;
+        child.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
+        QVERIFY(startLargeWrite(child, page, 64 << 20));
+        QVERIFY(::kill(pid_t(child.processId()), SIGHUP) == 0);
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(entries(dir.path()), QStringList { "g.html" });
+        QCOMPARE(QFileInfo(page).size(), qint64(64) << 20);
     }
 
     void aWritablePageInALockedFolderIsWrittenInPlace()

@@ -258,6 +258,15 @@ QByteArray jpegWithOrientation(QSize size, int orientation)
 
 namespace mirevo::test {
 
+QByteArray pngWithJunkData(QSize size)
+{
+    QByteArray png = qtImage(size, "png");
+    const qsizetype data = png.indexOf("IDAT");
+    for (qsizetype i = data + 4; data >= 0 && i < std::min(png.size() - 12, data + 400); ++i)
+        png[i] = char(i * 31);
+    return png;
+}
+
 QByteArray claimingSize(const char* format, QSize claimed, bool progressive)
 {
     const QByteArrayView kind(format);

@@ -23,6 +23,8 @@ QByteArray jpegWithThumbnail(QSize size, QSize thumbnail);
 QByteArray jpegWithOrientation(QSize size, int orientation);
 // A small real image of the format ("jpg", "png", "gif", "webp") whose header claims `claimed`, as crafted files do.
 QByteArray claimingSize(const char* format, QSize claimed, bool progressive = false);
+// A real PNG whose image data is overwritten with junk: its header reads, its pixels do not decode.
+QByteArray pngWithJunkData(QSize size);
 // A PNG header with correct checksums and no pixel data.
 QByteArray pngHeaderOnly(QSize size);
 
