@@ -169,6 +169,7 @@ bool ImageLoading::askWindow(std::function<bool()> ask)
 void ImageLoading::run(const Command& command)
 {
     Failures failures;
+    qsizetype notFiles = 0; // of a drop: an image dragged from a web page, say; every other item still counts
     try {
         if (const auto* files = std::get_if<Files>(&command)) {
             loadFiles(files->paths, failures);
@@ -178,7 +179,6 @@ void ImageLoading::run(const Command& command)
                     loadFolder(folder, failures);
             }
         } else {
-            qsizetype notFiles = 0; // an image dragged from a web page, say: every other item still counts
             for (const QUrl& url : std::get<Dropped>(command).urls) {
                 if (stopping())
                     break;
@@ -201,23 +201,21 @@ void ImageLoading::run(const Command& command)
                     });
                 }
             }
-            post([this, failures] { reportSkipped(failures); });
-            failures = {};
-            if (notFiles > 0) {
-                post([this, notFiles] {
-                    if (m_silent)
-                        return;
-                    m_dialogs.showMessage(m_window, tr("Error"),
-                        notFiles == 1 ? tr("1 dropped item is not a file and was left out.")
-                                      : tr("%1 dropped items are not files and were left out.").arg(notFiles),
-                        platform::MessageIcon::Error);
-                });
-            }
         }
     } catch (const std::exception& error) {
         post([this, message = QString::fromUtf8(error.what())] { showErrorReport(m_dialogs, m_window, message); });
     }
     post([this, failures] { reportSkipped(failures); });
+    if (notFiles > 0) {
+        post([this, notFiles] {
+            if (m_silent)
+                return;
+            m_dialogs.showMessage(m_window, tr("Error"),
+                notFiles == 1 ? tr("1 dropped item is not a file and was left out.")
+                              : tr("%1 dropped items are not files and were left out.").arg(notFiles),
+                platform::MessageIcon::Error);
+        });
+    }
 }
 
 void ImageLoading::loadFolder(const QString& klasor, Failures& failures)

@@ -202,7 +202,8 @@ void removeLeftoversOf(const QString& pathText)
     if (!dir)
         return;
     while (const dirent* entry = ::readdir(dir)) {
-        if (!isTemporaryFileFor(QFile::decodeName(entry->d_name), targetName))
+        // The page may sit among thousands of photos: only hidden names are worth decoding.
+        if (entry->d_name[0] != '.' || !isTemporaryFileFor(QFile::decodeName(entry->d_name), targetName))
             continue;
         const QByteArray path = folder + '/' + entry->d_name;
         Descriptor file(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
