@@ -127,21 +127,30 @@ void ImageRowsModel::moveRowsBefore(const QList<int>& moved, int before)
     }
     if (before < 0)
         order.insert(order.end(), moved.begin(), moved.end());
+    reorder(0, order);
+}
 
+void ImageRowsModel::reorder(int first, const std::vector<int>& order)
+{
+    if (order.empty())
+        return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newIndexOf(order.size());
     QList<ImageRow> reordered;
-    reordered.reserve(m_rows.size());
+    reordered.reserve(qsizetype(order.size()));
     for (size_t i = 0; i < order.size(); ++i) {
-        newIndexOf[size_t(order[i])] = int(i);
-        reordered.append(std::move(m_rows[order[i]]));
+        newIndexOf[size_t(order[i])] = first + int(i);
+        reordered.append(std::move(m_rows[first + order[i]]));
     }
-    m_rows = std::move(reordered);
+    std::move(reordered.begin(), reordered.end(), m_rows.begin() + first);
     const QModelIndexList persistent = persistentIndexList();
     QModelIndexList updated;
     updated.reserve(persistent.size());
-    for (const QModelIndex& old : persistent)
-        updated.append(index(newIndexOf[size_t(old.row())], old.column()));
+    for (const QModelIndex& old : persistent) {
+        const int row = old.row();
+        const bool inside = row >= first && row < first + int(order.size());
+        updated.append(inside ? index(newIndexOf[size_t(row - first)], old.column()) : old);
+    }
     changePersistentIndexList(persistent, updated);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
@@ -178,6 +187,46 @@ void ImageRowsModel::removeRowsAt(const QList<int>& removed)
             kept.append(std::move(m_rows[row]));
     }
     m_rows = std::move(kept);
+    endResetModel();
+}
+
+void ImageRowsModel::insertRowsAt(const std::vector<int>& at, const QList<ImageRow>& rows)
+{
+    if (at.empty())
+        return;
+    // As with removal: a few runs one by one, many scattered rows in one rebuild.
+    constexpr int MaxRuns = 32;
+    int runs = 1;
+    for (size_t i = 1; i < at.size() && runs <= MaxRuns; ++i)
+        runs += at[i] != at[i - 1] + 1;
+    if (runs <= MaxRuns) {
+        size_t i = 0;
+        while (i < at.size()) {
+            size_t end = i + 1;
+            while (end < at.size() && at[end] == at[end - 1] + 1)
+                ++end;
+            beginInsertRows({}, at[i], at[end - 1]);
+            QList<ImageRow> after = m_rows.mid(at[i]);
+            m_rows.resize(at[i]);
+            m_rows.append(rows.mid(qsizetype(i), qsizetype(end - i)));
+            m_rows.append(std::move(after));
+            endInsertRows();
+            i = end;
+        }
+        return;
+    }
+    beginResetModel();
+    QList<ImageRow> merged;
+    merged.reserve(m_rows.size() + rows.size());
+    qsizetype kept = 0;
+    size_t next = 0;
+    for (qsizetype place = 0; place < m_rows.size() + rows.size(); ++place) {
+        if (next < at.size() && at[next] == place)
+            merged.append(rows[qsizetype(next++)]);
+        else
+            merged.append(std::move(m_rows[kept++]));
+    }
+    m_rows = std::move(merged);
     endResetModel();
 }
 

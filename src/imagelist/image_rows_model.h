@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
+#include <vector>
 
 namespace mirevo::imagelist {
 
@@ -51,8 +52,13 @@ public:
     // to the end when `before` is -1. When `before` is itself moved, the block goes before the first row after
     // it that is not moved.
     void moveRowsBefore(const QList<int>& moved, int before);
+    // Puts the rows from `first` on in a new order: `order[i]` is the index, counted from `first`, of the row that
+    // goes to `first + i`. A view's selection and current row follow their rows.
+    void reorder(int first, const std::vector<int>& order);
     // Removes the rows at the sorted indices `removed`.
     void removeRowsAt(const QList<int>& removed);
+    // Puts `rows` back at the sorted indices `at`, counted in the list they make together with the rows there.
+    void insertRowsAt(const std::vector<int>& at, const QList<ImageRow>& rows);
 
 private:
     QList<ImageRow> m_rows;
