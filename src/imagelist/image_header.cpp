@@ -259,6 +259,8 @@ std::optional<ImageHeader> readHeader(const ReadAt& readAt)
             found->bitDepth = quint8(h[24]);
             found->alpha = quint8(h[25]) == 4 || quint8(h[25]) == 6;
         }
+        if (found && h.size() >= 29)
+            found->interlaced = quint8(h[28]) != 0;
         return found;
     }
     if (h.startsWith("GIF87a") || h.startsWith("GIF89a"))

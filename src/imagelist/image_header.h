@@ -20,6 +20,7 @@ struct ImageHeader {
     QSize size;
     int bitDepth = 8; // PNG: bits per sample
     bool alpha = false; // PNG: a colour type with an alpha channel
+    bool interlaced = false; // PNG: stored in seven passes, so that no row is whole before the last
     // JPEG: each component's sampling factors (horizontal, vertical), and whether the image comes in several
     // scans (progressive, or components scanned apart), for which decoders keep every coefficient of the image.
     QList<QSize> sampling;

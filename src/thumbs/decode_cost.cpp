@@ -1,6 +1,7 @@
 #include "decode_cost.h"
 
 #include "imagelist/image_header.h"
+#include "png_decode.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,7 +75,8 @@ DecodeCost decodeCost(const QString& path, int box)
         const QSize size = reader.size();
         if (!size.isValid() || size.isEmpty())
             return {};
-        return { size, wholeImageCost(size, 16, fileSize) };
+        const qint64 whole = wholeImageCost(size, 16, fileSize);
+        return { .size = size, .bytes = whole, .whole = whole };
     }
     using imagelist::ImageFormat;
     switch (header->format) {
@@ -82,16 +84,25 @@ DecodeCost decodeCost(const QString& path, int box)
         // Even a flat JPEG needs a few bits for every block of 8 by 8 it claims: a file far shorter than that is
         // cut, or a header that claims what its data cannot hold.
         const bool cut = fileSize < qint64(header->size.width()) * header->size.height() / 1024;
-        return { .size = header->size, .bytes = jpegCost(*header, box), .damaged = cut };
+        const qint64 bytes = jpegCost(*header, box);
+        return { .size = header->size, .bytes = bytes, .whole = bytes, .damaged = cut };
     }
-    case ImageFormat::Png:
-        return { header->size, wholeImageCost(header->size, pngBytesPerPixel(*header), fileSize) };
-    case ImageFormat::Tiff: // may hold 16-bit samples with alpha
-        return { header->size, wholeImageCost(header->size, 16, fileSize) };
+    case ImageFormat::Png: {
+        const qint64 whole = wholeImageCost(header->size, pngBytesPerPixel(*header), fileSize);
+        return { .size = header->size,
+            .bytes = header->interlaced ? whole : pngDecodeBytes(header->size, box),
+            .whole = whole };
+    }
+    case ImageFormat::Tiff: { // may hold 16-bit samples with alpha
+        const qint64 whole = wholeImageCost(header->size, 16, fileSize);
+        return { .size = header->size, .bytes = whole, .whole = whole };
+    }
     case ImageFormat::Gif: // the frame, and the screen it is drawn on
     case ImageFormat::Bmp:
-    case ImageFormat::WebP:
-        return { header->size, wholeImageCost(header->size, 8, fileSize) };
+    case ImageFormat::WebP: {
+        const qint64 whole = wholeImageCost(header->size, 8, fileSize);
+        return { .size = header->size, .bytes = whole, .whole = whole };
+    }
     }
     return {};
 }

@@ -9,9 +9,12 @@ namespace mirevo::thumbs {
 
 // What decoding the image at `path` for a thumbnail will hold in memory at most, told from its header before
 // any decoder runs. `bytes` is -1 when the header says nothing of it: the decode then takes the whole budget.
+// Decoders that read row by row hold far less than the image; `whole` is what the image would take decoded
+// whole, by which an image that claims too much is still refused, whatever decoder would read it.
 struct DecodeCost {
     QSize size; // as the header gives it; empty when unknown
     qint64 bytes = -1;
+    qint64 whole = -1;
     bool unreadable = false; // the file cannot be opened
     bool damaged = false; // the header claims more than the file's data can hold
 };

@@ -1,17 +1,18 @@
 #include "thumbnail.h"
 
+#include "png_decode.h"
+#include "whole_decode.h"
+
 #include <QBuffer>
-#include <QImageReader>
+#include <QFile>
 #include <QImageWriter>
 #include <algorithm>
-#include <climits>
 
 namespace mirevo::thumbs {
 
 namespace {
 
 constexpr int JpegQuality = 85;
-constexpr qint64 MiB = qint64(1) << 20;
 
 bool hasTransparency(const QImage& image)
 {
@@ -28,6 +29,19 @@ bool hasTransparency(const QImage& image)
     return false;
 }
 
+// The decoder that reads the file as it streams, by its first bytes; a file none of them takes, or takes only
+// in part (an interlaced PNG), goes to Qt's readers whole.
+Decoded decodeStreaming(const QString& path, int box, qint64 budget)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Decoded::with(Decoded::Status::Failed);
+    const QByteArray head = file.peek(16);
+    if (head.startsWith("\x89PNG\r\n\x1a\n"))
+        return decodePng(file, box, budget);
+    return Decoded::with(Decoded::Status::NotHandled);
+}
+
 } // namespace
 
 QSize fitted(QSize size, int box)
@@ -38,26 +52,30 @@ QSize fitted(QSize size, int box)
     return scaled.expandedTo(QSize(1, 1));
 }
 
+Decoded decodePicture(const QString& path, int box, qint64 budget)
+{
+    Decoded decoded = decodeStreaming(path, box, budget);
+    if (decoded.status == Decoded::Status::NotHandled)
+        decoded = decodeWhole(path, box, budget);
+    if (decoded.status != Decoded::Status::Done)
+        return decoded;
+    QImage& image = decoded.image;
+    const QSize target = fitted(decoded.stored.isEmpty() ? image.size() : decoded.stored, box);
+    if (image.size() != target)
+        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    image = upright(image, decoded.orientation);
+    decoded.orientation = 1;
+    return decoded;
+}
+
 std::optional<Thumbnail> makeThumbnail(const QString& path, int box, qint64 budget, bool* damaged)
 {
+    const Decoded decoded = decodePicture(path, box, budget);
     if (damaged)
-        *damaged = false;
-    QImageReader reader(path);
-    // Qt's own limit refuses the large photos that fit the budget; raised, it still bounds a wrong estimate.
-    reader.setAllocationLimit(int(std::clamp<qint64>((budget + MiB - 1) / MiB, 1, INT_MAX)));
-    reader.setAutoTransform(true);
-    // The size before turning: fitting a square box does not depend on the turn.
-    const QSize stored = reader.size();
-    if (stored.isValid())
-        reader.setScaledSize(fitted(stored, box));
-    QImage image = reader.read();
-    if (image.isNull()) {
-        if (damaged)
-            *damaged = reader.error() == QImageReader::InvalidDataError;
+        *damaged = decoded.status == Decoded::Status::Damaged;
+    if (decoded.status != Decoded::Status::Done)
         return std::nullopt;
-    }
-    if (image.width() > box || image.height() > box)
-        image = image.scaled(fitted(image.size(), box), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage image = decoded.image;
 
     Thumbnail thumbnail;
     thumbnail.size = image.size();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decode_budget.h"
+#include "decoded.h"
 
 #include <QByteArray>
 #include <QSize>
@@ -21,6 +22,11 @@ struct Thumbnail {
     QString extension; // "jpg" or "png"
     QSize size;
 };
+
+// The picture of the image at `path` for its thumbnail: fitted into a `box` by `box` square, never enlarged, upright.
+// PNGs are reduced row by row as they are read; other formats decode at a smaller scale where their
+// decoder can, or whole. `budget` bounds what the decoder may allocate for the image.
+Decoded decodePicture(const QString& path, int box = DefaultBox, qint64 budget = DefaultDecodeBudget);
 
 // The thumbnail of the image at `path`, fitting a `box` by `box` square, never enlarged, turned as its EXIF
 // orientation says (browsers turn the originals, so the two agree). Decoders that can decode at a smaller

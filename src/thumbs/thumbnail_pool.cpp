@@ -61,7 +61,7 @@ MadeThumbnails makeThumbnails(const QStringList& images, const QString& folder, 
                     };
                     if (cost.unreadable) {
                         // Said when the list was made; the page links the file as it is.
-                    } else if (bytes > options.decodeBudget) {
+                    } else if (std::max(bytes, cost.whole) > options.decodeBudget) {
                         record(tooLarge, TooLarge { i, cost.size });
                     } else if (cost.damaged) {
                         record(damaged, Damaged { i });

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <vector>
+
+namespace mirevo::thumbs {
+
+// Averages rows of 8-bit samples, as a decoder gives them, into blocks of whole pixels, so that a large image is
+// never held whole: only one row of sums and the small result. The blocks share the source out evenly (their
+// sizes differ by one pixel at most), so that no edge of the picture weighs more than another. Alpha is averaged
+// premultiplied, as Qt's smooth scaling does, so that transparent pixels lend no colour to their neighbours.
+class AreaReducer {
+public:
+    // `channels`: 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA, samples in that order.
+    AreaReducer(QSize source, int channels, QSize reduced);
+
+    // Each side reduced by a whole factor to between two and four times its fitted length, so that the last
+    // resize still has pixels to choose from, and never below 16 pixels (a thin strip keeps its few columns,
+    // whose blocks would otherwise differ in size by much of themselves). Bounded by the box, whatever the source.
+    static QSize reducedSize(QSize source, QSize fitted);
+    // What a reducer to `reduced` holds, in bytes.
+    static qint64 bytesFor(QSize reduced);
+
+    bool isNull() const { return m_image.isNull(); }
+    // One row of `source.width() * channels` samples; rows past the last are ignored.
+    void addRow(const uchar* row);
+    // The reduced image, once every row came: Grayscale8, RGB32 or ARGB32_Premultiplied.
+    QImage result() const { return m_image; }
+
+private:
+    template <int Channels> void accumulate(const uchar* row);
+    void flush();
+
+    int m_width;
+    int m_height;
+    int m_channels;
+    int m_row = 0;
+    int m_band = 0;
+    int m_bandBegin = 0;
+    int m_bandEnd = 0;
+    std::vector<int> m_columnBegins; // of each block, and the width at the end
+    std::vector<quint32> m_sums;
+    QImage m_image;
+};
+
+} // namespace mirevo::thumbs

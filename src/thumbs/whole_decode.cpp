@@ -1,0 +1,66 @@
+#include "whole_decode.h"
+
+#include "thumbnail.h"
+
+#include <QImageReader>
+#include <QTransform>
+#include <algorithm>
+#include <climits>
+
+namespace mirevo::thumbs {
+
+namespace {
+
+constexpr qint64 MiB = qint64(1) << 20;
+
+} // namespace
+
+QImage upright(const QImage& image, int orientation)
+{
+    // Mirror or flip first, then turn clockwise, as Qt's readers do.
+    switch (orientation) {
+    case 2:
+        return image.mirrored(true, false);
+    case 3:
+        return image.transformed(QTransform().rotate(180));
+    case 4:
+        return image.mirrored(false, true);
+    case 5:
+        return image.mirrored(false, true).transformed(QTransform().rotate(90));
+    case 6:
+        return image.transformed(QTransform().rotate(90));
+    case 7:
+        return image.mirrored(true, false).transformed(QTransform().rotate(90));
+    case 8:
+        return image.transformed(QTransform().rotate(270));
+    default:
+        return image;
+    }
+}
+
+Decoded decodeWhole(const QString& path, int box, qint64 budget)
+{
+    QImageReader reader(path);
+    // Qt's own limit refuses the large photos that fit the budget; raised, it still bounds a wrong estimate.
+    reader.setAllocationLimit(int(std::clamp<qint64>((budget + MiB - 1) / MiB, 1, INT_MAX)));
+    reader.setAutoTransform(true);
+    // The size before turning: fitting a square box does not depend on the turn.
+    const QSize stored = reader.size();
+    // Qt's PNG reader scales 16-bit pixels with alpha as if they were premultiplied, which darkens what is half
+    // transparent: the PNGs that come here (interlaced ones) are scaled after, premultiplied.
+    const bool png = reader.format() == "png";
+    if (stored.isValid() && !png)
+        reader.setScaledSize(fitted(stored, box));
+    QImage image = reader.read();
+    if (image.isNull()) {
+        return Decoded::with(
+            reader.error() == QImageReader::InvalidDataError ? Decoded::Status::Damaged : Decoded::Status::Failed);
+    }
+    if (png && image.hasAlphaChannel())
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (image.size() != fitted(image.size(), box))
+        image = image.scaled(fitted(image.size(), box), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return Decoded::done(image, {});
+}
+
+} // namespace mirevo::thumbs

@@ -1,0 +1,232 @@
+#include "png_writer.h"
+#include "support/files.h"
+#include "support/image_fixtures.h"
+#include "thumbs/png_decode.h"
+#include "thumbs/thumbnails.h"
+#include "thumbs/whole_decode.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QImageReader>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace mirevo;
+using thumbs::Decoded;
+
+Q_DECLARE_METATYPE(mirevo::test::PngKind)
+
+namespace {
+
+// Smooth areas, fine detail that a careless average would smear, and transparency that runs across the picture.
+QImage picture(QSize size, bool alpha)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int detail = ((x / 3 + y / 2) % 2) * 60;
+            line[x] = qRgba(x * 255 / size.width(), (y * 200 / size.height() + detail) % 256,
+                (x + y) * 255 / (size.width() + size.height()), alpha ? 255 - x * 255 / size.width() : 255);
+        }
+    }
+    return image;
+}
+
+// The mean absolute difference of two pictures' 8-bit premultiplied channels.
+double meanDifference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    double total = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            total += std::abs(qRed(p[col]) - qRed(q[col])) + std::abs(qGreen(p[col]) - qGreen(q[col]))
+                + std::abs(qBlue(p[col]) - qBlue(q[col])) + std::abs(qAlpha(p[col]) - qAlpha(q[col]));
+        }
+    }
+    return total / (4.0 * x.width() * x.height());
+}
+
+const char* statusName(Decoded::Status status)
+{
+    switch (status) {
+    case Decoded::Status::Done:
+        return "done";
+    case Decoded::Status::NotHandled:
+        return "not handled";
+    case Decoded::Status::Damaged:
+        return "damaged";
+    case Decoded::Status::Failed:
+        return "failed";
+    }
+    return "?";
+}
+
+} // namespace
+
+class TestPictureDecoders : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString write(const QString& name, const QByteArray& bytes) { return test::writeFileIn(m_dir, name, bytes); }
+
+    // The picture the thumbnail is made of agrees with the whole decode: outcome, size and colour space with
+    // today's path, pixels with Qt's decode of the full image scaled in 8 bits, since Qt's scaled read squares the
+    // alpha of 16-bit PNGs and samples indexed ones at the nearest pixel.
+    void compareWithWholeDecode(const QString& path, int box)
+    {
+        const Decoded ours = thumbs::decodePicture(path, box);
+        const Decoded whole = thumbs::decodeWhole(path, box, thumbs::DefaultDecodeBudget);
+        QCOMPARE(statusName(ours.status), statusName(whole.status));
+        QCOMPARE(ours.image.size(), whole.image.size());
+        QCOMPARE(ours.image.colorSpace(), whole.image.colorSpace());
+        QCOMPARE(ours.image.hasAlphaChannel(), whole.image.hasAlphaChannel());
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        const QImage full = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage reference
+            = full.scaled(thumbs::fitted(full.size(), box), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const double difference = meanDifference(ours.image, reference);
+        QVERIFY2(difference < 2, qPrintable(QString::number(difference)));
+    }
+
+private slots:
+    void pngKinds_data()
+    {
+        QTest::addColumn<test::PngKind>("kind");
+        QTest::addColumn<bool>("alpha"); // of the picture stored
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("box");
+        const QSize large(1601, 1203); // reduced by 6 for a box of 128, with blocks cut at the edges
+        using K = test::PngKind;
+        QTest::newRow("RGB, 8 bits") << K { .colorType = 2 } << false << large << 128;
+        QTest::newRow("RGBA, 8 bits") << K { .colorType = 6 } << true << large << 128;
+        QTest::newRow("RGB, 16 bits") << K { .colorType = 2, .bitDepth = 16 } << false << large << 128;
+        QTest::newRow("RGBA, 16 bits") << K { .colorType = 6, .bitDepth = 16 } << true << large << 128;
+        QTest::newRow("grey, 8 bits") << K { .colorType = 0 } << false << large << 128;
+        QTest::newRow("grey, 16 bits") << K { .colorType = 0, .bitDepth = 16 } << false << large << 128;
+        QTest::newRow("grey, 1 bit") << K { .colorType = 0, .bitDepth = 1 } << false << large << 128;
+        QTest::newRow("grey, 4 bits") << K { .colorType = 0, .bitDepth = 4 } << false << large << 128;
+        QTest::newRow("grey and alpha, 8 bits") << K { .colorType = 4 } << true << large << 128;
+        QTest::newRow("grey and alpha, 16 bits") << K { .colorType = 4, .bitDepth = 16 } << true << large << 128;
+        QTest::newRow("palette, 8 bits") << K { .colorType = 3 } << false << large << 128;
+        QTest::newRow("palette, 2 bits") << K { .colorType = 3, .bitDepth = 2 } << false << large << 128;
+        QTest::newRow("palette with transparent entries")
+            << K { .colorType = 3, .transparentColor = true } << false << large << 128;
+        QTest::newRow("grey with a transparent grey")
+            << K { .colorType = 0, .transparentColor = true } << false << large << 128;
+        QTest::newRow("grey, 16 bits, with a transparent grey")
+            << K { .colorType = 0, .bitDepth = 16, .transparentColor = true } << false << large << 128;
+        QTest::newRow("RGB with a transparent colour")
+            << K { .colorType = 2, .transparentColor = true } << false << large << 128;
+        QTest::newRow("gamma") << K { .colorType = 2, .gamma = 1 / 1.8 } << false << large << 128;
+        QTest::newRow("gamma and primaries")
+            << K { .colorType = 2, .gamma = 1 / 2.2, .primaries = true } << false << large << 128;
+        QTest::newRow("sRGB mark") << K { .colorType = 2, .srgb = true } << false << large << 128;
+        QTest::newRow("ICC profile") << K { .colorType = 2,
+            .iccProfile = QColorSpace(QColorSpace::AdobeRgb).iccProfile() }
+                                     << false << large << 128;
+        QTest::newRow("interlaced, decoded whole") << K { .colorType = 2, .interlaced = true } << false << large << 128;
+        QTest::newRow("interlaced, 16 bits with alpha")
+            << K { .colorType = 6, .bitDepth = 16, .interlaced = true } << true << large << 128;
+        QTest::newRow("smaller than the box") << K { .colorType = 6, .bitDepth = 16 } << true << QSize(90, 70) << 128;
+        QTest::newRow("a long strip") << K { .colorType = 0, .bitDepth = 16 } << false << QSize(3000, 20) << 64;
+        QTest::newRow("a tall strip") << K { .colorType = 4 } << true << QSize(9, 2500) << 256;
+        QTest::newRow("one pixel") << K { .colorType = 0 } << false << QSize(1, 1) << 256;
+    }
+
+    void pngKinds()
+    {
+        QFETCH(test::PngKind, kind);
+        QFETCH(bool, alpha);
+        QFETCH(QSize, size);
+        QFETCH(int, box);
+        const QString path
+            = write(QStringLiteral("%1.png").arg(QTest::currentDataTag()), test::pngOf(picture(size, alpha), kind));
+        compareWithWholeDecode(path, box);
+    }
+
+    // Cut short or spoilt, a file is damaged for the row reader as for the whole decode; nothing hangs or crashes.
+    void damagedPngs_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("status");
+        const QByteArray png = test::pngOf(picture({ 800, 600 }, true), { .colorType = 6, .bitDepth = 16 });
+        QTest::newRow("only the signature and header") << png.left(33) << "damaged";
+        QTest::newRow("cut in the header") << png.left(20) << "damaged";
+        QTest::newRow("cut in the pixels") << png.left(png.size() / 2) << "damaged";
+        QTest::newRow("cut before the end chunk") << png.left(png.size() - 12) << "damaged";
+        QTest::newRow("junk for pixels") << test::pngWithJunkData({ 300, 200 }) << "damaged";
+        QTest::newRow("a header with no pixels") << test::pngHeaderOnly({ 5000, 4000 }) << "damaged";
+        QByteArray flipped = png;
+        flipped[png.size() / 3] = char(flipped[png.size() / 3] ^ 0x55);
+        QTest::newRow("a bit flipped in the pixels") << flipped << "damaged";
+    }
+
+    void damagedPngs()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, status);
+        const QString path = write(QStringLiteral("damaged %1.png").arg(QTest::currentDataTag()), bytes);
+        QCOMPARE(statusName(thumbs::decodeWhole(path, 128, thumbs::DefaultDecodeBudget).status), qPrintable(status));
+        QCOMPARE(statusName(thumbs::decodePicture(path, 128).status), qPrintable(status));
+        bool damaged = false;
+        QVERIFY(!thumbs::makeThumbnail(path, 128, thumbs::DefaultDecodeBudget, &damaged));
+        QCOMPARE(damaged, status == u"damaged");
+    }
+
+    // The row reader holds rows and the small picture: a large PNG costs a fraction of itself, so that several
+    // decode side by side; an image that claims more than the budget whole is refused all the same.
+    void whatAPngCosts_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("interlaced");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("24 megapixels") << QSize(6000, 4000) << false << false;
+        QTest::newRow("96 megapixels") << QSize(12000, 8000) << false << false;
+        QTest::newRow("interlaced: whole") << QSize(6000, 4000) << true << false;
+        QTest::newRow("claims 100000 by 100000") << QSize(100000, 100000) << false << true;
+    }
+
+    void whatAPngCosts()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, interlaced);
+        QFETCH(bool, refused);
+        QByteArray header = test::pngHeaderOnly(size);
+        if (interlaced) {
+            header[28] = 1;
+            // The header's checksum covers the interlace byte.
+            const QByteArray chunk = header.mid(12, 17);
+            quint32 crc = 0xFFFFFFFFu;
+            for (char c : chunk) {
+                crc ^= quint8(c);
+                for (int k = 0; k < 8; ++k)
+                    crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+            }
+            qToBigEndian(crc ^ 0xFFFFFFFFu, header.data() + 29);
+        }
+        const QString path = write(QStringLiteral("cost %1.png").arg(QTest::currentDataTag()), header);
+        const thumbs::DecodeCost cost = thumbs::decodeCost(path, 256);
+        QCOMPARE(cost.size, size);
+        const qint64 pixels = qint64(size.width()) * size.height();
+        QVERIFY(cost.whole >= pixels * 4);
+        if (interlaced)
+            QCOMPARE(cost.bytes, cost.whole);
+        else
+            QVERIFY2(cost.bytes < 32 << 20, qPrintable(QString::number(cost.bytes)));
+
+        QTemporaryDir out;
+        const thumbs::MadeThumbnails made = thumbs::makeThumbnails({ path }, out.path());
+        QCOMPARE(made.tooLarge.size(), refused ? 1 : 0);
+        QCOMPARE(made.damaged.size(), refused ? 0 : 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPictureDecoders)
+#include "tst_picture_decoders.moc"
