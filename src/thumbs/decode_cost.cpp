@@ -2,6 +2,7 @@
 
 #include "imagelist/image_header.h"
 #include "png_decode.h"
+#include "webp_decode.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,9 +98,14 @@ DecodeCost decodeCost(const QString& path, int box)
         const qint64 whole = wholeImageCost(header->size, 16, fileSize);
         return { .size = header->size, .bytes = whole, .whole = whole };
     }
-    case ImageFormat::Gif: // the frame, and the screen it is drawn on
-    case ImageFormat::Bmp:
     case ImageFormat::WebP: {
+        const qint64 whole = wholeImageCost(header->size, 8, fileSize);
+        // Its features may lie past the first chunks (an ICC profile, metadata): a few KiB tell most files.
+        const qint64 scaled = file.seek(0) ? webpDecodeBytes(file.read(64 << 10), fileSize, box) : -1;
+        return { .size = header->size, .bytes = scaled < 0 ? whole : scaled, .whole = whole };
+    }
+    case ImageFormat::Gif: // the frame, and the screen it is drawn on
+    case ImageFormat::Bmp: {
         const qint64 whole = wholeImageCost(header->size, 8, fileSize);
         return { .size = header->size, .bytes = whole, .whole = whole };
     }

@@ -1,6 +1,7 @@
 #include "thumbnail.h"
 
 #include "png_decode.h"
+#include "webp_decode.h"
 #include "whole_decode.h"
 
 #include <QBuffer>
@@ -29,8 +30,8 @@ bool hasTransparency(const QImage& image)
     return false;
 }
 
-// The decoder that reads the file as it streams, by its first bytes; a file none of them takes, or takes only
-// in part (an interlaced PNG), goes to Qt's readers whole.
+// The decoder that reads the file as it streams or at a smaller scale, by its first bytes; a file none of them
+// takes, or takes only in part (an interlaced PNG, an animated WebP), goes to Qt's readers whole.
 Decoded decodeStreaming(const QString& path, int box, qint64 budget)
 {
     QFile file(path);
@@ -39,6 +40,14 @@ Decoded decodeStreaming(const QString& path, int box, qint64 budget)
     const QByteArray head = file.peek(16);
     if (head.startsWith("\x89PNG\r\n\x1a\n"))
         return decodePng(file, box, budget);
+    if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") {
+        // libwebp takes the file in one piece; mapped, its pages are the page cache's.
+        const qint64 size = file.size();
+        if (const uchar* mapped = file.map(0, size))
+            return decodeWebP(QByteArrayView(mapped, size), box, budget);
+        const QByteArray bytes = file.readAll();
+        return decodeWebP(bytes, box, budget);
+    }
     return Decoded::with(Decoded::Status::NotHandled);
 }
 

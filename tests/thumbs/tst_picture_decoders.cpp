@@ -3,13 +3,16 @@
 #include "support/image_fixtures.h"
 #include "thumbs/png_decode.h"
 #include "thumbs/thumbnails.h"
+#include "thumbs/webp_decode.h"
 #include "thumbs/whole_decode.h"
 
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 using namespace mirevo;
@@ -49,6 +52,52 @@ double meanDifference(const QImage& a, const QImage& b)
         }
     }
     return total / (4.0 * x.width() * x.height());
+}
+
+QByteArray encoded(const QImage& image, const char* format, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    if (!writer.write(image))
+        qFatal("cannot write %s", format);
+    return bytes;
+}
+
+QByteArray riffChunk(const char* type, const QByteArray& payload)
+{
+    QByteArray chunk(type, 4);
+    char size[4];
+    qToLittleEndian(quint32(payload.size()), size);
+    chunk.append(size, 4).append(payload);
+    if (payload.size() % 2)
+        chunk.append('\0');
+    return chunk;
+}
+
+QByteArray little24(int value)
+{
+    return QByteArray(1, char(value & 0xFF)) + char((value >> 8) & 0xFF) + char((value >> 16) & 0xFF);
+}
+
+// An animation of `frames` whole-canvas frames, each a still WebP's image chunk.
+QByteArray animatedWebP(const QList<QImage>& frames)
+{
+    const QSize size = frames.first().size();
+    QByteArray body("WEBP");
+    body += riffChunk("VP8X",
+        QByteArray(1, char(0x12)) + QByteArray(3, '\0') + little24(size.width() - 1) + little24(size.height() - 1));
+    body += riffChunk("ANIM", QByteArray(4, '\0') + QByteArray(2, '\0'));
+    for (const QImage& frame : frames) {
+        const QByteArray still = encoded(frame, "webp", 100);
+        QByteArray payload = little24(0) + little24(0) + little24(size.width() - 1) + little24(size.height() - 1)
+            + little24(100) + QByteArray(1, char(0x02));
+        payload += still.mid(12); // its VP8L chunk, after the RIFF header
+        body += riffChunk("ANMF", payload);
+    }
+    return riffChunk("RIFF", body);
 }
 
 const char* statusName(Decoded::Status status)
@@ -178,6 +227,59 @@ private slots:
         bool damaged = false;
         QVERIFY(!thumbs::makeThumbnail(path, 128, thumbs::DefaultDecodeBudget, &damaged));
         QCOMPARE(damaged, status == u"damaged");
+    }
+
+    void webpKinds_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("box");
+        const QImage opaque = picture({ 1601, 1203 }, false);
+        const QImage transparent = picture({ 1601, 1203 }, true);
+        QImage profiled = opaque;
+        profiled.setColorSpace(QColorSpace::AdobeRgb);
+        QTest::newRow("lossy") << encoded(opaque, "webp", 80) << 128;
+        QTest::newRow("lossless") << encoded(opaque, "webp", 100) << 128;
+        QTest::newRow("lossy with alpha") << encoded(transparent, "webp", 80) << 128;
+        QTest::newRow("lossless with alpha") << encoded(transparent, "webp", 100) << 128;
+        QTest::newRow("with an ICC profile") << encoded(profiled, "webp", 80) << 128;
+        QTest::newRow("less than twice the box") << encoded(opaque, "webp", 80) << 1000;
+        QTest::newRow("smaller than the box") << encoded(picture({ 90, 70 }, true), "webp", 80) << 128;
+        QTest::newRow("a long strip") << encoded(picture({ 3000, 20 }, false), "webp", 80) << 64;
+        QTest::newRow("animated: its first frame, by Qt's reader")
+            << animatedWebP({ transparent.scaled(400, 300), opaque.scaled(400, 300) }) << 128;
+    }
+
+    void webpKinds()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, box);
+        compareWithWholeDecode(write(QStringLiteral("%1.webp").arg(QTest::currentDataTag()), bytes), box);
+    }
+
+    void damagedWebPs_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray lossy = encoded(picture({ 800, 600 }, true), "webp", 80);
+        const QByteArray lossless = encoded(picture({ 800, 600 }, false), "webp", 100);
+        QTest::newRow("lossy, cut in the header") << lossy.left(24);
+        QTest::newRow("lossy, only the headers") << lossy.left(40);
+        QTest::newRow("lossy, cut in half") << lossy.left(lossy.size() / 2);
+        QTest::newRow("lossy, last byte missing") << lossy.left(lossy.size() - 1);
+        QTest::newRow("lossless, cut in half") << lossless.left(lossless.size() / 2);
+        QByteArray spoilt = lossless;
+        for (qsizetype i = 100; i < 200; ++i)
+            spoilt[i] = char(0xFF);
+        QTest::newRow("lossless, junk in the pixels") << spoilt;
+    }
+
+    // As with PNGs: whatever Qt's reader calls damaged, the scaled decode does too.
+    void damagedWebPs()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = write(QStringLiteral("damaged %1.webp").arg(QTest::currentDataTag()), bytes);
+        const Decoded whole = thumbs::decodeWhole(path, 128, thumbs::DefaultDecodeBudget);
+        QCOMPARE(statusName(thumbs::decodePicture(path, 128).status), statusName(whole.status));
+        QCOMPARE(statusName(whole.status), "damaged");
     }
 
     // The row reader holds rows and the small picture: a large PNG costs a fraction of itself, so that several
