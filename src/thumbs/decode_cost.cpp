@@ -2,6 +2,7 @@
 
 #include "imagelist/image_header.h"
 #include "png_decode.h"
+#include "tiff_decode.h"
 #include "webp_decode.h"
 
 #include <QDir>
@@ -96,7 +97,9 @@ DecodeCost decodeCost(const QString& path, int box)
     }
     case ImageFormat::Tiff: { // may hold 16-bit samples with alpha
         const qint64 whole = wholeImageCost(header->size, 16, fileSize);
-        return { .size = header->size, .bytes = whole, .whole = whole };
+        // Whole when libtiff cannot read it or it goes to Qt's reader.
+        const qint64 rows = tiffDecodeBytes(file, box);
+        return { .size = header->size, .bytes = rows < 0 ? whole : rows, .whole = whole };
     }
     case ImageFormat::WebP: {
         const qint64 whole = wholeImageCost(header->size, 8, fileSize);

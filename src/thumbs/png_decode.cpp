@@ -24,16 +24,16 @@ struct Reading {
     png_uint_32 height = 0;
 };
 
-extern "C" void readFromDevice(png_structp png, png_bytep out, size_t length)
+void readFromDevice(png_structp png, png_bytep out, size_t length)
 {
     auto* reading = static_cast<Reading*>(png_get_io_ptr(png));
     if (reading->device->read(reinterpret_cast<char*>(out), qint64(length)) != qint64(length))
         png_error(png, "the file ends too soon");
 }
 
-extern "C" void quietWarning(png_structp, png_const_charp) { }
+void quietWarning(png_structp, png_const_charp) { }
 
-extern "C" void jumpOnError(png_structp png, png_const_charp)
+void jumpOnError(png_structp png, png_const_charp)
 {
     png_longjmp(png, 1);
 }

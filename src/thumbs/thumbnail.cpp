@@ -1,6 +1,7 @@
 #include "thumbnail.h"
 
 #include "png_decode.h"
+#include "tiff_decode.h"
 #include "webp_decode.h"
 #include "whole_decode.h"
 
@@ -40,6 +41,8 @@ Decoded decodeStreaming(const QString& path, int box, qint64 budget)
     const QByteArray head = file.peek(16);
     if (head.startsWith("\x89PNG\r\n\x1a\n"))
         return decodePng(file, box, budget);
+    if (head.startsWith(QByteArrayView("II*\0", 4)) || head.startsWith(QByteArrayView("MM\0*", 4)))
+        return decodeTiff(file, box, budget);
     if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") {
         // libwebp takes the file in one piece; mapped, its pages are the page cache's.
         const qint64 size = file.size();

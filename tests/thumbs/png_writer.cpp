@@ -7,12 +7,12 @@ namespace mirevo::test {
 
 namespace {
 
-extern "C" void appendBytes(png_structp png, png_bytep data, size_t length)
+void appendBytes(png_structp png, png_bytep data, size_t length)
 {
     static_cast<QByteArray*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), qsizetype(length));
 }
 
-extern "C" void flushNothing(png_structp) { }
+void flushNothing(png_structp) { }
 
 int paletteIndex(QRgb c)
 {

@@ -5,6 +5,7 @@
 #include "thumbs/thumbnails.h"
 #include "thumbs/webp_decode.h"
 #include "thumbs/whole_decode.h"
+#include "tiff_writer.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -19,6 +20,7 @@ using namespace mirevo;
 using thumbs::Decoded;
 
 Q_DECLARE_METATYPE(mirevo::test::PngKind)
+Q_DECLARE_METATYPE(mirevo::test::TiffKind)
 
 namespace {
 
@@ -277,6 +279,103 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         const QString path = write(QStringLiteral("damaged %1.webp").arg(QTest::currentDataTag()), bytes);
+        const Decoded whole = thumbs::decodeWhole(path, 128, thumbs::DefaultDecodeBudget);
+        QCOMPARE(statusName(thumbs::decodePicture(path, 128).status), statusName(whole.status));
+        QCOMPARE(statusName(whole.status), "damaged");
+    }
+
+    void tiffKinds_data()
+    {
+        QTest::addColumn<test::TiffKind>("kind");
+        QTest::addColumn<bool>("alpha");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("box");
+        const QSize large(1601, 1203);
+        using K = test::TiffKind;
+        QTest::newRow("RGB, 8 bits") << K {} << false << large << 128;
+        QTest::newRow("RGB, 16 bits, deflate") << K { .bits = 16, .compression = 8 } << false << large << 128;
+        QTest::newRow("RGBA, 8 bits, LZW") << K { .alpha = true, .compression = 5 } << true << large << 128;
+        QTest::newRow("RGBA, 16 bits") << K { .bits = 16, .alpha = true } << true << large << 128;
+        QTest::newRow("grey, 8 bits") << K { .grey = true } << false << large << 128;
+        QTest::newRow("grey, 16 bits, deflate")
+            << K { .bits = 16, .grey = true, .compression = 8 } << false << large << 128;
+        QTest::newRow("grey and alpha: Qt's reader, which leaves out the alpha")
+            << K { .grey = true, .alpha = true } << true << large << 128;
+        QTest::newRow("one strip of every row, deflate")
+            << K { .compression = 8, .rowsPerStrip = 1203 } << false << large << 128;
+        QTest::newRow("tiles, cut at the edges") << K { .tile = 256 } << false << large << 128;
+        QTest::newRow("tiles, 16 bits with alpha, deflate")
+            << K { .bits = 16, .alpha = true, .compression = 8, .tile = 128 } << true << large << 128;
+        QTest::newRow("planes apart: Qt's reader") << K { .separatePlanes = true } << false << large << 128;
+        QTest::newRow("ICC profile") << K { .iccProfile = QColorSpace(QColorSpace::AdobeRgb).iccProfile() } << false
+                                     << large << 128;
+        for (int orientation = 2; orientation <= 8; ++orientation)
+            QTest::addRow("orientation %d", orientation) << K { .orientation = orientation } << false << large << 128;
+        QTest::newRow("smaller than the box") << K { .bits = 16 } << false << QSize(90, 70) << 128;
+        QTest::newRow("a long strip") << K { .grey = true } << false << QSize(3000, 20) << 64;
+    }
+
+    void tiffKinds()
+    {
+        QFETCH(test::TiffKind, kind);
+        QFETCH(bool, alpha);
+        QFETCH(QSize, size);
+        QFETCH(int, box);
+        const QString path
+            = write(QStringLiteral("%1.tif").arg(QTest::currentDataTag()), test::tiffOf(picture(size, alpha), kind));
+        compareWithWholeDecode(path, box);
+    }
+
+    // A reduced copy at least the fitted size is read instead of the image: a copy drawn apart shows which.
+    void tiffReducedCopies_data()
+    {
+        QTest::addColumn<QSize>("copy");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("twice the box") << QSize(400, 300) << true;
+        QTest::newRow("the fitted size") << QSize(200, 150) << true;
+        QTest::newRow("below the fitted size") << QSize(100, 75) << false;
+    }
+
+    void tiffReducedCopies()
+    {
+        QFETCH(QSize, copy);
+        QFETCH(bool, used);
+        QImage green(copy, QImage::Format_ARGB32);
+        green.fill(Qt::green);
+        QImage red(1600, 1200, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        const QString path = write(QStringLiteral("copy %1.tif").arg(QTest::currentDataTag()),
+            test::tiffOf(red, { .orientation = 6, .reducedCopy = green }));
+        const Decoded decoded = thumbs::decodePicture(path, 200);
+        QCOMPARE(statusName(decoded.status), "done");
+        QCOMPARE(decoded.image.size(), QSize(150, 200)); // turned by the first directory's orientation
+        const QRgb middle = decoded.image.pixel(75, 100);
+        QCOMPARE(qGreen(middle) > 200 && qRed(middle) < 50, used);
+        const thumbs::DecodeCost cost = thumbs::decodeCost(path, 200);
+        QVERIFY(cost.bytes < cost.whole / 4);
+    }
+
+    void damagedTiffs_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QImage image = picture({ 800, 600 }, false);
+        const QByteArray strips = test::tiffOf(image, { .compression = 8 });
+        const QByteArray tiles = test::tiffOf(image, { .bits = 16, .compression = 8, .tile = 64 });
+        // libtiff writes the directory after the pixels: cutting into the pixels leaves the directory whole.
+        QByteArray cut = strips;
+        cut.replace(8, strips.size() / 2, QByteArray(strips.size() / 2, '\0'));
+        QTest::newRow("strips: zeros for compressed pixels") << cut;
+        QByteArray junk = tiles;
+        for (qsizetype i = 16; i < tiles.size() / 2; i += 7)
+            junk[i] = char(0xA5);
+        QTest::newRow("tiles: junk for compressed pixels") << junk;
+    }
+
+    // Pixel data that does not decode is damaged for the strip reader as for Qt's reader.
+    void damagedTiffs()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = write(QStringLiteral("damaged %1.tif").arg(QTest::currentDataTag()), bytes);
         const Decoded whole = thumbs::decodeWhole(path, 128, thumbs::DefaultDecodeBudget);
         QCOMPARE(statusName(thumbs::decodePicture(path, 128).status), statusName(whole.status));
         QCOMPARE(statusName(whole.status), "damaged");

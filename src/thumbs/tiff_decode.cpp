@@ -1,0 +1,312 @@
+#include "tiff_decode.h"
+
+#include "area_reducer.h"
+#include "thumbnail.h"
+
+#include <QColorSpace>
+#include <cstring>
+#include <optional>
+#include <tiffio.h>
+#include <vector>
+
+namespace mirevo::thumbs {
+
+namespace {
+
+constexpr qint64 MiB = qint64(1) << 20;
+// A file of reduced copies may hold many; looking at more would only cost time.
+constexpr int LargestDirectoryCount = 64;
+
+tsize_t readProc(thandle_t handle, tdata_t out, tsize_t length)
+{
+    return tsize_t(static_cast<QIODevice*>(handle)->read(static_cast<char*>(out), qint64(length)));
+}
+
+tsize_t writeProc(thandle_t, tdata_t, tsize_t)
+{
+    return 0;
+}
+
+toff_t seekProc(thandle_t handle, toff_t offset, int whence)
+{
+    auto* device = static_cast<QIODevice*>(handle);
+    qint64 to = qint64(offset);
+    if (whence == SEEK_CUR)
+        to += device->pos();
+    else if (whence == SEEK_END)
+        to += device->size();
+    if (to < 0 || !device->seek(to))
+        return toff_t(-1);
+    return toff_t(to);
+}
+
+int closeProc(thandle_t)
+{
+    return 0;
+}
+
+toff_t sizeProc(thandle_t handle)
+{
+    return toff_t(static_cast<QIODevice*>(handle)->size());
+}
+
+int mapProc(thandle_t, tdata_t*, toff_t*)
+{
+    return 0;
+}
+
+void unmapProc(thandle_t, tdata_t, toff_t) { }
+
+// Errors and warnings are told by the results; nothing is printed.
+int quietHandler(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+class Tiff {
+public:
+    explicit Tiff(QIODevice& device)
+    {
+        TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+        TIFFOpenOptionsSetErrorHandlerExtR(options, quietHandler, nullptr);
+        TIFFOpenOptionsSetWarningHandlerExtR(options, quietHandler, nullptr);
+        // No single allocation of libtiff's may exceed what a reasonable strip or tag array needs.
+        TIFFOpenOptionsSetMaxSingleMemAlloc(options, 256 * MiB);
+        device.seek(0);
+        m_tiff = TIFFClientOpenExt(
+            "image", "rm", &device, readProc, writeProc, seekProc, closeProc, sizeProc, mapProc, unmapProc, options);
+        TIFFOpenOptionsFree(options);
+    }
+    ~Tiff()
+    {
+        if (m_tiff)
+            TIFFClose(m_tiff);
+    }
+    Tiff(const Tiff&) = delete;
+    Tiff& operator=(const Tiff&) = delete;
+    TIFF* get() const { return m_tiff; }
+
+private:
+    TIFF* m_tiff = nullptr;
+};
+
+// How one directory's pixels are stored, when this decoder reads them.
+struct Layout {
+    tdir_t directory = 0;
+    QSize size;
+    int channels = 0; // 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA
+    int samples = 0; // per pixel, in the file
+    int bits = 8;
+    bool tiled = false;
+    QSize tile;
+    qint64 largestChunk = 0; // compressed, of one strip or tile
+};
+
+std::optional<Layout> layoutOf(TIFF* tiff)
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint16_t bits = 1;
+    uint16_t samples = 1;
+    uint16_t photometric = 0;
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    uint16_t format = SAMPLEFORMAT_UINT;
+    uint16_t compression = COMPRESSION_NONE;
+    if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height)
+        || !TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric))
+        return std::nullopt;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF || (bits != 8 && bits != 16)
+        || planar != PLANARCONFIG_CONTIG || format != SAMPLEFORMAT_UINT || !TIFFIsCODECConfigured(compression))
+        return std::nullopt;
+    // Grey with alpha too is left to Qt's reader, which shows it opaque.
+    const int colours = photometric == PHOTOMETRIC_MINISBLACK ? 1 : photometric == PHOTOMETRIC_RGB ? 3 : 0;
+    if (colours == 0 || (samples != colours && samples != colours + 1) || samples == 2)
+        return std::nullopt;
+    if (samples == colours + 1) {
+        // Only alpha that is not premultiplied, as the reducer premultiplies.
+        uint16_t extras = 0;
+        uint16_t* kinds = nullptr;
+        if (!TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extras, &kinds) || extras != 1 || !kinds
+            || kinds[0] != EXTRASAMPLE_UNASSALPHA)
+            return std::nullopt;
+    }
+    Layout layout;
+    layout.directory = TIFFCurrentDirectory(tiff);
+    layout.size = QSize(int(width), int(height));
+    layout.channels = samples;
+    layout.samples = samples;
+    layout.bits = bits;
+    layout.tiled = TIFFIsTiled(tiff);
+    if (layout.tiled) {
+        uint32_t tileWidth = 0;
+        uint32_t tileLength = 0;
+        if (!TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth) || !TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileLength)
+            || tileWidth == 0 || tileLength == 0 || tileWidth > 0x10000 || tileLength > 0x10000)
+            return std::nullopt;
+        layout.tile = QSize(int(tileWidth), int(tileLength));
+    }
+    const uint32_t chunks = layout.tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    for (uint32_t i = 0; i < chunks; ++i)
+        layout.largestChunk = std::max(layout.largestChunk, qint64(TIFFGetStrileByteCount(tiff, i)));
+    return layout;
+}
+
+// What reading `layout` holds: libtiff's compressed strip or tile and its decoded one, our row or band of
+// rows, the reducer's sums and picture, and the final resize.
+qint64 bytesFor(const Layout& layout, QSize target)
+{
+    const qint64 pixelBytes = qint64(layout.samples) * layout.bits / 8;
+    const qint64 width = layout.size.width();
+    qint64 bytes = std::min<qint64>(layout.largestChunk, 64 * MiB);
+    if (layout.tiled) {
+        const qint64 tileBytes = qint64(layout.tile.width()) * layout.tile.height() * pixelBytes;
+        const qint64 tilesAcross = (width + layout.tile.width() - 1) / layout.tile.width();
+        bytes += tileBytes + tilesAcross * layout.tile.width() * layout.tile.height() * layout.channels;
+    } else {
+        bytes += width * pixelBytes * 4 + width * layout.channels;
+    }
+    bytes += AreaReducer::bytesFor(AreaReducer::reducedSize(layout.size, target)) + width * 4 * 4;
+    return bytes + qint64(target.width()) * target.height() * 4 + 4 * MiB;
+}
+
+struct Plan {
+    Layout layout;
+    QSize stored; // of the first directory: the picture's
+    int orientation = 1;
+    QColorSpace space;
+};
+
+// The first directory (the picture Qt's reader shows), or the smallest reduced copy of it that is at least its
+// fitted size. Nothing when the first directory is of a kind this decoder leaves to the whole decode.
+std::optional<Plan> planFor(TIFF* tiff, int box)
+{
+    const auto first = layoutOf(tiff);
+    if (!first)
+        return std::nullopt;
+    Plan plan;
+    plan.layout = *first;
+    plan.stored = first->size;
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    if (TIFFGetField(tiff, TIFFTAG_ORIENTATION, &orientation) && orientation >= 1 && orientation <= 8)
+        plan.orientation = orientation;
+    uint32_t profileLength = 0;
+    void* profile = nullptr;
+    if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &profileLength, &profile) && profile)
+        plan.space
+            = QColorSpace::fromIccProfile(QByteArray(static_cast<const char*>(profile), qsizetype(profileLength)));
+    const QSize target = fitted(plan.stored, box);
+    for (int seen = 1; seen < LargestDirectoryCount && TIFFReadDirectory(tiff); ++seen) {
+        uint32_t kind = 0;
+        if (!TIFFGetField(tiff, TIFFTAG_SUBFILETYPE, &kind) || !(kind & FILETYPE_REDUCEDIMAGE))
+            continue;
+        const auto reduced = layoutOf(tiff);
+        if (reduced && reduced->size.width() >= target.width() && reduced->size.height() >= target.height()
+            && qint64(reduced->size.width()) * reduced->size.height()
+                < qint64(plan.layout.size.width()) * plan.layout.size.height())
+            plan.layout = *reduced;
+    }
+    if (!TIFFSetDirectory(tiff, plan.layout.directory))
+        return std::nullopt;
+    return plan;
+}
+
+// One row of the file's samples as 8 bits each, the high byte of 16-bit ones.
+void toEightBits(const void* in, uchar* out, qsizetype samples, int bits)
+{
+    if (bits == 8) {
+        std::memcpy(out, in, size_t(samples));
+        return;
+    }
+    const auto* wide = static_cast<const uint16_t*>(in);
+    for (qsizetype i = 0; i < samples; ++i)
+        out[i] = uchar(wide[i] >> 8);
+}
+
+bool readStrips(TIFF* tiff, const Layout& layout, AreaReducer& reducer)
+{
+    const qint64 scanline = qint64(TIFFScanlineSize64(tiff));
+    const qsizetype samples = qsizetype(layout.size.width()) * layout.samples;
+    if (scanline < samples * layout.bits / 8)
+        return false;
+    std::vector<uchar> in(static_cast<size_t>(scanline));
+    std::vector<uchar> row(static_cast<size_t>(samples));
+    for (int y = 0; y < layout.size.height(); ++y) {
+        if (TIFFReadScanline(tiff, in.data(), uint32_t(y), 0) < 0)
+            return false;
+        toEightBits(in.data(), row.data(), samples, layout.bits);
+        reducer.addRow(row.data());
+    }
+    return true;
+}
+
+bool readTiles(TIFF* tiff, const Layout& layout, AreaReducer& reducer)
+{
+    const int width = layout.size.width();
+    const int tileWidth = layout.tile.width();
+    const int tileLength = layout.tile.height();
+    const qint64 tileBytes = qint64(TIFFTileSize64(tiff));
+    const qint64 tileRowSamples = qint64(tileWidth) * layout.samples;
+    if (tileBytes < tileRowSamples * tileLength * layout.bits / 8)
+        return false;
+    std::vector<uchar> tile(static_cast<size_t>(tileBytes));
+    const qsizetype rowSamples = qsizetype(width) * layout.samples;
+    std::vector<uchar> band(size_t(rowSamples) * size_t(tileLength));
+    for (int top = 0; top < layout.size.height(); top += tileLength) {
+        const int rows = std::min(tileLength, layout.size.height() - top);
+        for (int left = 0; left < width; left += tileWidth) {
+            if (TIFFReadTile(tiff, tile.data(), uint32_t(left), uint32_t(top), 0, 0) < 0)
+                return false;
+            const int columns = std::min(tileWidth, width - left);
+            for (int y = 0; y < rows; ++y) {
+                const uchar* in = tile.data() + qsizetype(y) * tileRowSamples * layout.bits / 8;
+                toEightBits(in, band.data() + qsizetype(y) * rowSamples + qsizetype(left) * layout.samples,
+                    qsizetype(columns) * layout.samples, layout.bits);
+            }
+        }
+        for (int y = 0; y < rows; ++y)
+            reducer.addRow(band.data() + qsizetype(y) * rowSamples);
+    }
+    return true;
+}
+
+} // namespace
+
+qint64 tiffDecodeBytes(QIODevice& device, int box)
+{
+    const Tiff tiff(device);
+    if (!tiff.get())
+        return -1;
+    const auto plan = planFor(tiff.get(), box);
+    if (!plan)
+        return -1;
+    return bytesFor(plan->layout, fitted(plan->stored, box));
+}
+
+Decoded decodeTiff(QIODevice& device, int box, qint64 budget)
+{
+    const Tiff tiff(device);
+    if (!tiff.get())
+        return Decoded::with(Decoded::Status::NotHandled);
+    const auto plan = planFor(tiff.get(), box);
+    if (!plan)
+        return Decoded::with(Decoded::Status::NotHandled);
+    const QSize target = fitted(plan->stored, box);
+    if (bytesFor(plan->layout, target) > budget)
+        return Decoded::with(Decoded::Status::Failed);
+    const Layout& layout = plan->layout;
+    AreaReducer reducer(layout.size, layout.channels, AreaReducer::reducedSize(layout.size, target));
+    if (reducer.isNull())
+        return Decoded::with(Decoded::Status::Failed);
+    if (!(layout.tiled ? readTiles(tiff.get(), layout, reducer) : readStrips(tiff.get(), layout, reducer)))
+        return Decoded::with(Decoded::Status::Damaged);
+    QImage image = reducer.result();
+    image.setColorSpace(plan->space);
+    return Decoded::done(image, plan->stored, plan->orientation);
+}
+
+} // namespace mirevo::thumbs

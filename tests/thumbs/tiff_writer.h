@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+namespace mirevo::test {
+
+// What to store of a picture in a TIFF written by libtiff itself: the layouts scanners, cameras and image
+// editors write, and the reduced copies of large files.
+struct TiffKind {
+    int bits = 8; // 8 or 16
+    bool grey = false;
+    bool alpha = false; // an extra sample of unassociated alpha
+    int compression = 1; // COMPRESSION_*: 1 none, 5 LZW, 8 deflate
+    int rowsPerStrip = 16; // when not tiled
+    int tile = 0; // tiles of this size, when above 0
+    bool separatePlanes = false;
+    int orientation = 1;
+    QByteArray iccProfile {};
+    QImage reducedCopy {}; // a second directory, marked as a reduced-resolution copy of the first
+};
+
+// `picture` stored as `kind` says; grey from its green.
+QByteArray tiffOf(const QImage& picture, const TiffKind& kind);
+
+} // namespace mirevo::test
