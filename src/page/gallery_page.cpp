@@ -93,7 +93,16 @@ QByteArray buildGalleryPageBytes(const QStringList& imagePaths, const TGallerySe
     out.append("<div style=\"text-align: center\"><h1>");
     text(settings.HeaderText);
     line("</h1></div>");
-    line(popup ? "<div class=\"popup-gallery\" style=\"text-align: center\">" : "<div style=\"text-align: center\">");
+    out.append(
+        popup ? "<div class=\"popup-gallery\" style=\"text-align: center\"" : "<div style=\"text-align: center\"");
+    if (thumbnails && thumbnails->box > 0) {
+        out.append(' ');
+        out.append(ThumbnailBoxAttribute);
+        out.append("=\"");
+        out.append(QByteArray::number(thumbnails->box));
+        out.append('"');
+    }
+    line(">");
 
     QByteArray imageStyle = "\" style=\"height: ";
     appendUtf8(imageStyle, settings.ThumbnailHeight);
@@ -130,6 +139,13 @@ QByteArray buildGalleryPageBytes(const QStringList& imagePaths, const TGallerySe
             out.append(thumbnailFolder);
             appendPercentEncoded(out, thumbnails->names[i]);
             guardScheme(out, start);
+            // Without a link the page would no longer name the image itself.
+            if (settings.LinkMode == TLinkMode::NoLink) {
+                out.append("\" ");
+                out.append(OriginalAttribute);
+                out.append("=\"");
+                out.append(url);
+            }
         } else {
             out.append(url);
         }

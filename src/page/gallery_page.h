@@ -10,10 +10,18 @@ namespace mirevo::page {
 
 // Small pictures that the page shows in place of the originals, which its links still open: the files
 // `names` (one per image, in order; empty for an image that has none) in the folder `folderName` beside the page.
+// A page of thumbnails also records what the page alone cannot tell, for reading it back: their `box` (when above
+// 0), and, where no link names it, each original's address.
 struct PageThumbnails {
     QString folderName;
     QStringList names;
+    int box = 0;
 };
+
+// What a page of thumbnails records for its reader in attributes that browsers leave alone: the box on the
+// gallery's block, the original's address on an image without a link.
+inline constexpr char ThumbnailBoxAttribute[] = "data-thumbnail-box";
+inline constexpr char OriginalAttribute[] = "data-original";
 
 // The lines of the gallery page for the images at `imagePaths`, in order, to be saved at `pagePath`.
 QStringList BuildGalleryPage(const QStringList& imagePaths, const TGallerySettings& settings, const QString& pagePath,

@@ -154,8 +154,12 @@ private slots:
         const QString lazy = " loading=\"lazy\" decoding=\"async\"" + Style;
         const QString first = "<img src=\"g-thumbs/0123.jpg\" alt=\"a b\"" + lazy;
         const QString second = "<img src=\"g-thumbs/4567.png\" alt=\"c\"" + lazy;
+        // Without a link, the original's address stays on the image for the page's reader.
+        const QString a = " data-original=\"x/a%20b.jpg\"";
+        const QString c = " data-original=\"../c.tif\"";
         QTest::newRow("no link") << TLinkMode::NoLink << "g-thumbs" << QStringList { "0123.jpg", "4567.png" }
-                                 << first + second;
+                                 << "<img src=\"g-thumbs/0123.jpg\"" + a + " alt=\"a b\"" + lazy
+                + "<img src=\"g-thumbs/4567.png\"" + c + " alt=\"c\"" + lazy;
         QTest::newRow("same tab") << TLinkMode::SameTab << "g-thumbs" << QStringList { "0123.jpg", "4567.png" }
                                   << "<a href=\"x/a%20b.jpg\">" + first + "</a><a href=\"../c.tif\">" + second + "</a>";
         QTest::newRow("new tab") << TLinkMode::NewTab << "g-thumbs" << QStringList { "0123.jpg", "4567.png" }
@@ -164,16 +168,17 @@ private slots:
         QTest::newRow("popup") << TLinkMode::Popup << "g-thumbs" << QStringList { "0123.jpg", "4567.png" }
                                << "<a href=\"x/a%20b.jpg\">" + first + "</a><a href=\"../c.tif\">" + second + "</a>";
         QTest::newRow("one undecodable") << TLinkMode::NoLink << "g-thumbs" << QStringList { "0123.jpg", "" }
-                                         << first + "<img src=\"../c.tif\" alt=\"c\"" + lazy;
+                                         << "<img src=\"g-thumbs/0123.jpg\"" + a + " alt=\"a b\"" + lazy
+                + "<img src=\"../c.tif\" alt=\"c\"" + lazy;
         // The folder is named after the page, whose name may hold anything a file name can.
         QTest::newRow("page name escaped")
             << TLinkMode::NoLink << "my page #1 & <more>?-thumbs" << QStringList { "0123.jpg", "4567.png" }
-            << "<img src=\"my%20page%20%231%20%26%20%3Cmore%3E%3F-thumbs/0123.jpg\" alt=\"a b\"" + lazy
-                + "<img src=\"my%20page%20%231%20%26%20%3Cmore%3E%3F-thumbs/4567.png\" alt=\"c\"" + lazy;
+            << "<img src=\"my%20page%20%231%20%26%20%3Cmore%3E%3F-thumbs/0123.jpg\"" + a + " alt=\"a b\"" + lazy
+                + "<img src=\"my%20page%20%231%20%26%20%3Cmore%3E%3F-thumbs/4567.png\"" + c + " alt=\"c\"" + lazy;
         QTest::newRow("page name with a colon")
             << TLinkMode::NoLink << "a:b-thumbs" << QStringList { "0123.jpg", "4567.png" }
-            << "<img src=\"./a:b-thumbs/0123.jpg\" alt=\"a b\"" + lazy + "<img src=\"./a:b-thumbs/4567.png\" alt=\"c\""
-                + lazy;
+            << "<img src=\"./a:b-thumbs/0123.jpg\"" + a + " alt=\"a b\"" + lazy + "<img src=\"./a:b-thumbs/4567.png\""
+                + c + " alt=\"c\"" + lazy;
     }
 
     void thumbnailsReplaceSources()
@@ -190,6 +195,38 @@ private slots:
         QVERIFY2(lines.contains(markup), qPrintable(lines.join('\n')));
         const QStringList without = BuildGalleryPage(images, settings, "/w/site/g.html", Cdn, PathStyle::Posix);
         QCOMPARE(lines.size(), without.size());
+    }
+
+    // A page of thumbnails records their box on the gallery's block, so that reading it back makes the same ones.
+    void thumbnailBoxIsRecorded_data()
+    {
+        QTest::addColumn<TLinkMode>("mode");
+        QTest::addColumn<std::optional<int>>("box");
+        QTest::addColumn<QString>("block");
+        QTest::newRow("no thumbnails") << TLinkMode::NoLink << std::optional<int>()
+                                       << "<div style=\"text-align: center\">";
+        QTest::newRow("a box not told") << TLinkMode::NoLink << std::optional<int>(0)
+                                        << "<div style=\"text-align: center\">";
+        QTest::newRow("a box") << TLinkMode::SameTab << std::optional<int>(256)
+                               << "<div style=\"text-align: center\" data-thumbnail-box=\"256\">";
+        QTest::newRow("popup")
+            << TLinkMode::Popup << std::optional<int>(96)
+            << "<div class=\"popup-gallery\" style=\"text-align: center\" data-thumbnail-box=\"96\">";
+    }
+
+    void thumbnailBoxIsRecorded()
+    {
+        QFETCH(TLinkMode, mode);
+        QFETCH(std::optional<int>, box);
+        QFETCH(QString, block);
+        TGallerySettings settings = defaults();
+        settings.LinkMode = mode;
+        std::optional<PageThumbnails> thumbnails;
+        if (box)
+            thumbnails = PageThumbnails { "g-thumbs", { "0123.jpg" }, *box };
+        const QStringList lines
+            = BuildGalleryPage({ "/w/a.png" }, settings, "/w/g.html", Cdn, PathStyle::Posix, thumbnails);
+        QCOMPARE(lines[mode == TLinkMode::Popup ? 11 : 8], block);
     }
 
     // A Popup page with the lightbox's files beside it differs from the default page in its three lines that
