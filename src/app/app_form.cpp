@@ -9,6 +9,7 @@
 #include "image_loading.h"
 #include "imagelist/image_file.h"
 #include "imagelist/image_rows_model.h"
+#include "imagelist/rows_history.h"
 #include "main_commands.h"
 #include "page/product_slug.h"
 #include "platform/dialogs.h"
@@ -16,6 +17,7 @@
 #include "platform/shell.h"
 #include "platform/startup.h"
 #include "platform/window_caption.h"
+#include "row_sorting.h"
 #include "settings_panel.h"
 #include "status_progress.h"
 #include "update_polling.h"
@@ -56,6 +58,7 @@ TAppForm::TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QSt
 {
     // Made here, once every member is set: a child tells this window of its birth through event().
     m_rows = new imagelist::ImageRowsModel(this);
+    m_history = new imagelist::RowsHistory(*m_rows);
     initArtwork();
     setObjectName(QStringLiteral("AppForm"));
     setWindowIcon(QIcon(QStringLiteral(":/app-icon.svg")));
@@ -65,10 +68,12 @@ TAppForm::TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QSt
     createCommands();
     createCentralArea();
     createStatusBar();
-    m_loading = new ImageLoading(this, *m_rows, m_dialogs, *m_status);
+    m_loading = new ImageLoading(
+        this, *m_history, [this] { return m_list->selection(); }, m_dialogs, *m_status);
     // A page made of half a load would surprise; everything else may go on while images arrive.
     connect(m_loading, &ImageLoading::busyChanged, this, [this](bool busy) {
         ToolButton4->setEnabled(!busy);
+        updateEditCommands();
         quitIfClosed();
     });
     m_create = new CreateRun(this, m_dialogs, m_shell, *m_status, std::move(cdnHost));
@@ -76,6 +81,12 @@ TAppForm::TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QSt
         holdCommands(busy);
         quitIfClosed();
     });
+    m_sorting = new RowSorting(this, *m_history, *m_status);
+    connect(m_sorting, &RowSorting::busyChanged, this, [this](bool busy) {
+        holdCommands(busy);
+        quitIfClosed();
+    });
+    createEditCommands();
 
     FormCreate(exePath);
     m_updates = std::make_unique<UpdatePolling>(
@@ -103,6 +114,7 @@ void TAppForm::FormCreate(const QString& exePath)
 void TAppForm::createCommands()
 {
     auto* commands = new MainCommands(this);
+    m_commands = commands;
     Action1 = commands->Action1;
     Action2 = commands->Action2;
     Action3 = commands->Action3;
@@ -136,6 +148,49 @@ void TAppForm::createCommands()
     connect(ToolButton7, &QToolButton::clicked, this, guarded([this] { ToolButton7Click(); }));
 }
 
+void TAppForm::createEditCommands()
+{
+    MainCommands& c = *m_commands;
+    connect(c.Undo1, &QAction::triggered, this, guarded([this] { m_list->undo(); }));
+    connect(c.Redo1, &QAction::triggered, this, guarded([this] { m_list->redo(); }));
+    const std::pair<QAction*, imagelist::SortKey> sorts[] = {
+        { c.SortByName1, imagelist::SortKey::Name },
+        { c.SortByDateTaken1, imagelist::SortKey::DateTaken },
+        { c.SortByFileDate1, imagelist::SortKey::FileDate },
+        { c.SortBySize1, imagelist::SortKey::Size },
+    };
+    for (const auto& [action, key] : sorts) {
+        connect(action, &QAction::triggered, this, guarded([this, action = action, key = key] {
+            m_sorting->sort(key, m_list->selectedRows(), m_list->selection(), action->iconText());
+        }));
+    }
+    connect(c.ReverseOrder1, &QAction::triggered, this, guarded([this] {
+        m_sorting->reverse(m_list->selectedRows(), m_list->selection(), m_commands->ReverseOrder1->iconText());
+    }));
+    connect(m_history, &imagelist::RowsHistory::changed, this, &TAppForm::updateEditCommands);
+    connect(m_list, &ImageListPane::removedAll, this, [this](int count) {
+        if (count > 1)
+            m_status->setText(tr("%1 images removed from the list; Ctrl+Z brings them back.").arg(count));
+    });
+    updateEditCommands();
+}
+
+void TAppForm::updateEditCommands()
+{
+    MainCommands& c = *m_commands;
+    const bool listStill = !m_loading->busy() && !m_sorting->busy();
+    c.Undo1->setEnabled(listStill && m_history->canUndo());
+    c.Redo1->setEnabled(listStill && m_history->canRedo());
+    // The name of the step is part of the item's text; an "&" in it is no accelerator.
+    const auto named = [](const QString& command, const QString& step) {
+        return step.isEmpty() ? command : command + u' ' + QString(step).replace(u'&', QStringLiteral("&&"));
+    };
+    c.Undo1->setText(named(tr("&Undo"), m_history->undoName()));
+    c.Redo1->setText(named(tr("&Redo"), m_history->redoName()));
+    for (QAction* sort : { c.SortByName1, c.SortByDateTaken1, c.SortByFileDate1, c.SortBySize1, c.ReverseOrder1 })
+        sort->setEnabled(listStill);
+}
+
 void TAppForm::createCentralArea()
 {
     auto* central = new QWidget(this);
@@ -144,7 +199,7 @@ void TAppForm::createCentralArea()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_list = new ImageListPane(this, central, layout, *m_rows, m_dialogs, m_shell);
+    m_list = new ImageListPane(this, central, layout, *m_history, m_dialogs, m_shell);
     ListView1 = m_list->ListView1;
 
     Panel3 = new SettingsPanel(m_dialogs, m_site.host(), central);
@@ -193,7 +248,7 @@ bool TAppForm::event(QEvent* event)
 {
     // While Create or a load works, the hint of a control under the pointer would take the status bar and hide
     // the progress and Cancel.
-    if (event->type() == QEvent::StatusTip && (m_create->busy() || m_loading->busy()))
+    if (event->type() == QEvent::StatusTip && (m_create->busy() || m_loading->busy() || m_sorting->busy()))
         return true;
     return QMainWindow::event(event);
 }
@@ -205,6 +260,7 @@ void TAppForm::closeEvent(QCloseEvent* event)
     m_closeRequested = true;
     m_loading->stop();
     m_create->stop();
+    m_sorting->stop();
     quitIfClosed();
 }
 
@@ -224,7 +280,7 @@ void TAppForm::holdCommands(bool hold)
 
 void TAppForm::quitIfClosed()
 {
-    if (m_closeRequested && !m_loading->busy() && !m_create->busy())
+    if (m_closeRequested && !m_loading->busy() && !m_create->busy() && !m_sorting->busy())
         QCoreApplication::quit();
 }
 
@@ -302,7 +358,7 @@ const QString& TAppForm::LastFolder() const
 
 void TAppForm::Action3Execute()
 {
-    m_list->DeleteAll1Click(); // File > Clear is the list's Delete All
+    m_list->clearList(); // the list's Delete All under its own name
 }
 
 void TAppForm::Help1Execute()

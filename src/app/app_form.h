@@ -25,7 +25,8 @@ class Shell;
 
 namespace mirevo::imagelist {
 class ImageRowsModel;
-}
+class RowsHistory;
+} // namespace mirevo::imagelist
 
 namespace mirevo::app {
 
@@ -33,6 +34,8 @@ class CreateRun;
 class ImageListPane;
 class ImageListView;
 class ImageLoading;
+class MainCommands;
+class RowSorting;
 class SettingsPanel;
 class StatusProgress;
 class UpdatePolling;
@@ -97,6 +100,9 @@ private:
     void holdCommands(bool hold);
     // Once the window was closed, the program ends when no work is left.
     void quitIfClosed();
+    void createEditCommands();
+    // Undo, Redo and the sorts are offered only while nothing else changes the list.
+    void updateEditCommands();
 
     // A handler whose failures go to the general error report instead of into Qt's event loop.
     template <typename Handler> auto guarded(Handler handler)
@@ -107,6 +113,7 @@ private:
     platform::Dialogs& m_dialogs;
     platform::Shell& m_shell;
     imagelist::ImageRowsModel* m_rows = nullptr;
+    imagelist::RowsHistory* m_history = nullptr;
     bool m_shownOnce = false;
     bool m_closeRequested = false; // while adding or creating: the program ends once that is over
     QString m_exePath;
@@ -137,6 +144,8 @@ private:
     ImageLoading* m_loading = nullptr;
     ImageListPane* m_list = nullptr;
     CreateRun* m_create = nullptr;
+    RowSorting* m_sorting = nullptr;
+    MainCommands* m_commands = nullptr;
 };
 
 } // namespace mirevo::app

@@ -26,13 +26,19 @@ QIcon picture(const QString& name)
     return QIcon(QStringLiteral(":/icons/%1.svg").arg(name));
 }
 
+QString images(qsizetype count)
+{
+    return count == 1 ? ImageListPane::tr("1 Image") : ImageListPane::tr("%1 Images").arg(count);
+}
+
 } // namespace
 
-ImageListPane::ImageListPane(QWidget* window, QWidget* area, QVBoxLayout* layout, imagelist::ImageRowsModel& rows,
+ImageListPane::ImageListPane(QWidget* window, QWidget* area, QVBoxLayout* layout, imagelist::RowsHistory& history,
     platform::Dialogs& dialogs, platform::Shell& shell)
     : QObject(window)
     , m_window(window)
-    , m_rows(rows)
+    , m_history(history)
+    , m_rows(history.rows())
     , m_dialogs(dialogs)
     , m_shell(shell)
 {
@@ -143,6 +149,38 @@ QList<int> ImageListPane::selectedRows() const
     return rows;
 }
 
+imagelist::RowSelection ImageListPane::selection() const
+{
+    return imagelist::spansOf(selectedRows());
+}
+
+void ImageListPane::select(const imagelist::RowSelection& selection)
+{
+    QItemSelection rows;
+    for (const imagelist::RowSpan& span : selection) {
+        if (span.first < m_rows.rowCount())
+            rows.select(m_rows.index(span.first, 0),
+                m_rows.index(std::min(span.last, m_rows.rowCount() - 1), imagelist::ImageRowsModel::ColumnCount - 1));
+    }
+    QItemSelectionModel* model = ListView1->selectionModel();
+    model->select(rows, QItemSelectionModel::ClearAndSelect);
+    if (!selection.empty() && selection.front().first < m_rows.rowCount()) {
+        const QModelIndex first = m_rows.index(selection.front().first, 0);
+        model->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+        ListView1->scrollTo(first);
+    }
+}
+
+void ImageListPane::undo()
+{
+    select(m_history.undo(selection()));
+}
+
+void ImageListPane::redo()
+{
+    select(m_history.redo(selection()));
+}
+
 void ImageListPane::showRow(int row)
 {
     const QModelIndex index = m_rows.index(row, 0);
@@ -152,16 +190,16 @@ void ImageListPane::showRow(int row)
     ListView1->scrollTo(index);
 }
 
-void ImageListPane::ExchangeRows(int a, int b)
+void ImageListPane::ExchangeRows(int a, int b, const QString& name)
 {
-    m_rows.exchangeRows(a, b);
+    m_history.exchangeRows(a, b, name, selection());
     ListView1->selectionModel()->select(m_rows.index(a, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
     showRow(b);
 }
 
-void ImageListPane::MoveRow(int from, int to)
+void ImageListPane::MoveRow(int from, int to, const QString& name)
 {
-    m_rows.moveRowTo(from, to);
+    m_history.moveRowTo(from, to, name, selection());
     showRow(to);
 }
 
@@ -169,28 +207,28 @@ void ImageListPane::Button1Click()
 {
     const QList<int> selected = selectedRows();
     if (!selected.isEmpty())
-        ExchangeRows(selected.first(), std::max(selected.first() - 1, 0));
+        ExchangeRows(selected.first(), std::max(selected.first() - 1, 0), tr("Move Up"));
 }
 
 void ImageListPane::Button2Click()
 {
     const QList<int> selected = selectedRows();
     if (!selected.isEmpty())
-        ExchangeRows(selected.first(), std::min(selected.first() + 1, m_rows.rowCount() - 1));
+        ExchangeRows(selected.first(), std::min(selected.first() + 1, m_rows.rowCount() - 1), tr("Move Down"));
 }
 
 void ImageListPane::Button3Click()
 {
     const QList<int> selected = selectedRows();
     if (!selected.isEmpty())
-        MoveRow(selected.first(), 0);
+        MoveRow(selected.first(), 0, tr("Move to Top"));
 }
 
 void ImageListPane::Button4Click()
 {
     const QList<int> selected = selectedRows();
     if (!selected.isEmpty())
-        MoveRow(selected.first(), m_rows.rowCount() - 1);
+        MoveRow(selected.first(), m_rows.rowCount() - 1, tr("Move to Bottom"));
 }
 
 void ImageListPane::ListView1DragDrop(int targetRow)
@@ -198,7 +236,7 @@ void ImageListPane::ListView1DragDrop(int targetRow)
     const QList<int> selected = selectedRows();
     if (selected.isEmpty())
         return;
-    m_rows.moveRowsBefore(selected, targetRow);
+    m_history.moveRowsBefore(selected, targetRow, tr("Move %1").arg(images(selected.size())), selection());
     ListView1->clearSelection();
 }
 
@@ -216,12 +254,26 @@ void ImageListPane::OpenwithExplorer1Click()
 
 void ImageListPane::Delete1Click()
 {
-    m_rows.removeRowsAt(selectedRows());
+    const QList<int> selected = selectedRows();
+    m_history.removeRowsAt(selected, tr("Delete %1").arg(images(selected.size())), selection());
 }
 
 void ImageListPane::DeleteAll1Click()
 {
-    m_rows.clear();
+    removeAll(tr("Delete All"));
+}
+
+void ImageListPane::clearList()
+{
+    removeAll(tr("Clear"));
+}
+
+void ImageListPane::removeAll(const QString& name)
+{
+    const int count = m_rows.rowCount();
+    m_history.clear(name, selection());
+    if (count > 0)
+        emit removedAll(count);
 }
 
 } // namespace mirevo::app

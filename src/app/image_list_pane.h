@@ -1,15 +1,13 @@
 #pragma once
 
+#include "imagelist/rows_history.h"
+
 #include <QList>
 #include <QObject>
 
 class QMenu;
 class QVBoxLayout;
 class QWidget;
-
-namespace mirevo::imagelist {
-class ImageRowsModel;
-}
 
 namespace mirevo::platform {
 class Dialogs;
@@ -21,14 +19,15 @@ namespace mirevo::app {
 class ImageListView;
 
 // The image list with what edits it: the list view, the reorder row (Up, Down, Top, Bottom), the context menu
-// (Open, Show in Explorer, Delete, Delete All) and dragging rows into place.
+// (Open, Show in Explorer, Delete, Delete All), dragging rows into place, and taking changes back. Every change
+// goes through the list's history.
 class ImageListPane : public QObject {
     Q_OBJECT
 
 public:
     // Adds the list and the reorder row, made in `area`, to `layout`; the boxes of failed commands belong to
     // `window`.
-    ImageListPane(QWidget* window, QWidget* area, QVBoxLayout* layout, imagelist::ImageRowsModel& rows,
+    ImageListPane(QWidget* window, QWidget* area, QVBoxLayout* layout, imagelist::RowsHistory& history,
         platform::Dialogs& dialogs, platform::Shell& shell);
 
     ImageListView* ListView1 = nullptr;
@@ -44,16 +43,30 @@ public:
     void OpenwithExplorer1Click();
     void Delete1Click();
     void DeleteAll1Click();
+    // File > Clear: Delete All under its own name.
+    void clearList();
+    void undo();
+    void redo();
 
-private:
     // The selected rows in list order.
     QList<int> selectedRows() const;
+    imagelist::RowSelection selection() const;
+    // Selects exactly `selection`, with the keyboard at its first row.
+    void select(const imagelist::RowSelection& selection);
+
+signals:
+    // Every row went, by Delete All or Clear; `count` of them.
+    void removedAll(int count);
+
+private:
+    void removeAll(const QString& name);
     // Swaps the contents of rows a and b; the selection moves from a to b with the content.
-    void ExchangeRows(int a, int b);
-    void MoveRow(int from, int to);
+    void ExchangeRows(int a, int b, const QString& name);
+    void MoveRow(int from, int to, const QString& name);
     void showRow(int row);
 
     QWidget* m_window;
+    imagelist::RowsHistory& m_history;
     imagelist::ImageRowsModel& m_rows;
     platform::Dialogs& m_dialogs;
     platform::Shell& m_shell;

@@ -17,11 +17,12 @@
 
 namespace mirevo::app {
 
-ImageLoading::ImageLoading(
-    QWidget* window, imagelist::ImageRowsModel& rows, platform::Dialogs& dialogs, StatusProgress& status)
+ImageLoading::ImageLoading(QWidget* window, imagelist::RowsHistory& history,
+    std::function<imagelist::RowSelection()> selection, platform::Dialogs& dialogs, StatusProgress& status)
     : QObject(window)
     , m_window(window)
-    , m_rows(rows)
+    , m_history(history)
+    , m_selection(std::move(selection))
     , m_dialogs(dialogs)
     , m_status(status)
 {
@@ -120,6 +121,8 @@ void ImageLoading::startNext()
     }
     m_stop = false;
     m_silent = false;
+    ++m_command;
+    m_selectionBefore = m_selection();
     m_status.clearText(); // what the last load had to say was for that load
     if (!wasBusy) {
         m_status.offerCancel(false); // the list stays where the keys go
@@ -293,7 +296,10 @@ void ImageLoading::addImages(const QStringList& paths, Failures& failures, bool 
             post([this, done] { m_status.setCount(done); });
     };
     imagelist::probeRows(
-        paths, [this](QList<imagelist::ImageRow>&& batch) { post([this, batch] { m_rows.appendRows(batch); }); },
+        paths,
+        [this](QList<imagelist::ImageRow>&& batch) {
+            post([this, batch] { m_history.append(batch, m_command, m_selectionBefore); });
+        },
         hooks);
 }
 

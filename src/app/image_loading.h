@@ -15,10 +15,7 @@
 
 class QWidget;
 
-namespace mirevo::imagelist {
-class ImageRowsModel;
-struct ImageRow;
-} // namespace mirevo::imagelist
+#include "imagelist/rows_history.h"
 
 namespace mirevo::platform {
 class Dialogs;
@@ -35,8 +32,10 @@ class ImageLoading : public QObject {
     Q_OBJECT
 
 public:
-    // The boxes and the folder dialog belong to `window`.
-    ImageLoading(QWidget* window, imagelist::ImageRowsModel& rows, platform::Dialogs& dialogs, StatusProgress& status);
+    // The boxes and the folder dialog belong to `window`. Each command's rows are one step of `history`, which
+    // takes it back to the list's `selection` of the command's start.
+    ImageLoading(QWidget* window, imagelist::RowsHistory& history, std::function<imagelist::RowSelection()> selection,
+        platform::Dialogs& dialogs, StatusProgress& status);
     ~ImageLoading() override;
 
     // Appends the image at `isim` with its size; a file whose size cannot be read is reported and keeps its row.
@@ -101,7 +100,10 @@ private:
     void reportSkipped(const Failures& failures);
 
     QWidget* m_window;
-    imagelist::ImageRowsModel& m_rows;
+    imagelist::RowsHistory& m_history;
+    std::function<imagelist::RowSelection()> m_selection;
+    quint64 m_command = 0; // the command in hand, one number each
+    imagelist::RowSelection m_selectionBefore;
     platform::Dialogs& m_dialogs;
     StatusProgress& m_status;
     bool m_busy = false;

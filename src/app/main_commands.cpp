@@ -43,6 +43,15 @@ void MainCommands::createActions(QMainWindow* window)
     Action1 = action("Action1", tr("&Add File"), tr("Add File"));
     Action2 = action("Action2", tr("A&dd Folder"), tr("Add Folder"));
     Action3 = action("Action3", tr("&Clear"), tr("Clear"));
+    Undo1 = action("Undo1", tr("&Undo"), tr("Undo"));
+    Undo1->setShortcut(QKeySequence::Undo);
+    Redo1 = action("Redo1", tr("&Redo"), tr("Redo"));
+    Redo1->setShortcuts({ QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y) });
+    SortByName1 = action("SortByName1", tr("Sort by &Name"), tr("Sort by Name"));
+    SortByDateTaken1 = action("SortByDateTaken1", tr("Sort by Date &Taken"), tr("Sort by Date Taken"));
+    SortByFileDate1 = action("SortByFileDate1", tr("Sort by File &Date"), tr("Sort by File Date"));
+    SortBySize1 = action("SortBySize1", tr("Sort by &Size"), tr("Sort by Size"));
+    ReverseOrder1 = action("ReverseOrder1", tr("&Reverse Order"), tr("Reverse Order"));
     Exit1 = action("Exit1", tr("&Exit"), tr("Exit"));
     Exit1->setIcon(picture(QStringLiteral("exit")));
     Help1 = action("Help1", tr("&Online Help"), tr("Online Help"));
@@ -73,6 +82,16 @@ void MainCommands::createMenus(QMainWindow* window)
     file->addAction(Action2);
     file->addSeparator();
     file->addAction(Exit1);
+
+    QMenu* edit = bar->addMenu(tr("E&dit")); // Alt+E belongs to "H&elp"
+    edit->setObjectName(QStringLiteral("EditMenu")); // "Edit1" is the height field
+    edit->addAction(Undo1);
+    edit->addAction(Redo1);
+    edit->addSeparator();
+    for (QAction* sort : { SortByName1, SortByDateTaken1, SortByFileDate1, SortBySize1 })
+        edit->addAction(sort);
+    edit->addSeparator();
+    edit->addAction(ReverseOrder1);
 
     QMenu* help = bar->addMenu(tr("H&elp"));
     help->setObjectName(QStringLiteral("Help2"));

@@ -20,6 +20,13 @@ public:
     QAction* Action1 = nullptr; // Add File
     QAction* Action2 = nullptr; // Add Folder
     QAction* Action3 = nullptr; // Clear
+    QAction* Undo1 = nullptr;
+    QAction* Redo1 = nullptr;
+    QAction* SortByName1 = nullptr;
+    QAction* SortByDateTaken1 = nullptr;
+    QAction* SortByFileDate1 = nullptr;
+    QAction* SortBySize1 = nullptr;
+    QAction* ReverseOrder1 = nullptr;
     QAction* Exit1 = nullptr;
     QAction* Help1 = nullptr;
     QAction* UpdateNotifications1 = nullptr;

@@ -1,12 +1,16 @@
 #include "app/app_form.h"
 #include "app/image_list_view.h"
+#include "app/image_loading.h"
+#include "app/row_sorting.h"
 #include "imagelist/image_rows_model.h"
 #include "support/app_test_main.h"
+#include "support/exif_fixtures.h"
 #include "support/files.h"
 #include "support/image_fixtures.h"
 #include "support/pointer_drag.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
@@ -403,6 +407,145 @@ private slots:
         }
         QCOMPARE(order(), after);
         QVERIFY(m_dialogs.messages.isEmpty());
+    }
+
+    void everyChangeIsTakenBackAndDoneAgain_data()
+    {
+        QTest::addColumn<QString>("change"); // a button, a menu item, "Delete key" or "drag"
+        QTest::addColumn<Rows>("selection");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("step");
+        QTest::newRow("Up") << "Button1" << Rows { 2 } << "DFBACE"
+                            << "Move Up";
+        QTest::newRow("Down") << "Button2" << Rows { 2, 4 } << "DBAFCE"
+                              << "Move Down";
+        QTest::newRow("Top") << "Button3" << Rows { 4 } << "CDBFAE"
+                             << "Move to Top";
+        QTest::newRow("Bottom") << "Button4" << Rows { 0 } << "BFACED"
+                                << "Move to Bottom";
+        QTest::newRow("a drag") << "drag" << Rows { 0, 1 } << "FADBCE"
+                                << "Move 2 Images";
+        QTest::newRow("the Delete key") << "Delete key" << Rows { 1, 3, 4 } << "DFE"
+                                        << "Delete 3 Images";
+        QTest::newRow("Delete All") << "DeleteAll1" << Rows { 1 } << ""
+                                    << "Delete All";
+        QTest::newRow("File, Clear") << "Action3" << Rows {} << ""
+                                     << "Clear";
+        QTest::newRow("Sort by Name") << "SortByName1" << Rows { 5 } << "ABCDEF"
+                                      << "Sort by Name";
+        QTest::newRow("Sort by Name, selected rows") << "SortByName1" << Rows { 0, 1, 5 } << "BDFACE"
+                                                     << "Sort by Name";
+        QTest::newRow("Reverse Order") << "ReverseOrder1" << Rows {} << "ECAFBD"
+                                       << "Reverse Order";
+        QTest::newRow("Sort by Size") << "SortBySize1" << Rows {} << "ABCDEF"
+                                      << "Sort by Size";
+    }
+
+    void everyChangeIsTakenBackAndDoneAgain()
+    {
+        QFETCH(QString, change);
+        QFETCH(Rows, selection);
+        QFETCH(QString, after);
+        QFETCH(QString, step);
+        fill(QStringLiteral("DBFACE"));
+        select(selection);
+        m_view->setFocus();
+        if (change == "drag")
+            mouseDrag(selection.last(), 4);
+        else if (change == "Delete key")
+            QTest::keyClick(m_view, Qt::Key_Delete);
+        else if (change.startsWith("Button"))
+            m_form->findChild<QToolButton*>(change)->click();
+        else
+            command(qPrintable(change));
+        QCOMPARE(order(), after);
+        const Rows selectedAfter = selected();
+        auto* undo = m_form->findChild<QAction*>(QStringLiteral("Undo1"));
+        auto* redo = m_form->findChild<QAction*>(QStringLiteral("Redo1"));
+        QCOMPARE(undo->text(), QStringLiteral("&Undo ") + step);
+        QVERIFY(!redo->isEnabled());
+
+        // The keys of the window, as a user presses them.
+        QTest::keyClick(m_view, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(order(), QStringLiteral("DBFACE"));
+        QCOMPARE(selected(), selection);
+        QCOMPARE(redo->text(), QStringLiteral("&Redo ") + step);
+        QVERIFY(!undo->isEnabled());
+        QTest::keyClick(m_view, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(order(), after);
+        QCOMPARE(selected(), selectedAfter);
+        QTest::keyClick(m_view, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(m_view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(order(), after);
+        QVERIFY(m_dialogs.messages.isEmpty());
+    }
+
+    void sortByDateTakenOrdersTheSelectedRowsAmongTheirPlaces()
+    {
+        // Files of a camera and a phone, the phone's dated by its name only.
+        QTemporaryDir dir;
+        const auto taken = [&](const char* name, const char* date) {
+            test::ExifDates dates;
+            dates.original = date;
+            return test::writeFileIn(dir, QString::fromLatin1(name), test::jpegWithExif(test::exifBlock(dates)));
+        };
+        const QString a = taken("DSC_0002.JPG", "2024:06:12 18:00:00");
+        const QString b = test::writeFileIn(dir, "IMG_20240612_101502.jpg", test::qtImage(QSize(4, 4), "jpg"));
+        const QString c = taken("DSC_0001.JPG", "2024:06:12 09:00:00");
+        const QString d = taken("P1000.JPG", "2024:06:12 12:00:00");
+        addRows({ a, b, c, d, a });
+        select({ 0, 1, 2, 4 });
+        auto* sorting = m_form->findChild<app::RowSorting*>();
+        QSignalSpy busy(sorting, &app::RowSorting::busyChanged);
+        command("SortByDateTaken1");
+        // Dates are read on a worker; meanwhile the list takes no changes and Undo waits.
+        QCOMPARE(busy.count(), 1);
+        QVERIFY(!m_form->findChild<QAction*>(QStringLiteral("Undo1"))->isEnabled());
+        QVERIFY(!m_view->isEnabled());
+        QTRY_COMPARE(busy.count(), 2);
+        const QStringList expected { c, b, a, d, a };
+        QCOMPARE(m_form->rows().paths(), expected);
+        QCOMPARE(selected(), (Rows { 0, 1, 2, 4 }));
+        QVERIFY(idle());
+        QTest::keyClick(m_view, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(m_form->rows().paths(), (QStringList { a, b, c, d, a }));
+    }
+
+    void clearTellsHowToBringTheRowsBack()
+    {
+        fill(QStringLiteral("ABC"));
+        command("Action3");
+        QCOMPARE(m_form->rows().rowCount(), 0);
+        QCOMPARE(child<QLabel>("StatusBar1Panel1")->text(),
+            QStringLiteral("3 images removed from the list; Ctrl+Z brings them back."));
+        QTest::keyClick(m_view, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(order(), QStringLiteral("ABC"));
+    }
+
+    void undoWaitsWhileALoadAddsRows()
+    {
+        QTemporaryDir dir;
+        for (int i = 0; i < 50; ++i)
+            test::writeFileIn(dir, QStringLiteral("%1.png").arg(i), test::qtImage(QSize(2, 2), "png"));
+        fill(QStringLiteral("AB"));
+        command("DeleteAll1");
+        auto* undo = m_form->findChild<QAction*>(QStringLiteral("Undo1"));
+        QVERIFY(undo->isEnabled());
+        auto* loading = m_form->findChild<app::ImageLoading*>();
+        QList<bool> undoOffered;
+        connect(loading, &app::ImageLoading::busyChanged, this, [&](bool busy) {
+            undoOffered.append(busy ? undo->isEnabled() || m_form->findChild<QAction*>("SortByName1")->isEnabled()
+                                    : undo->isEnabled());
+        });
+        m_form->KlasorYukle(dir.path());
+        QTRY_COMPARE(undoOffered.size(), 2);
+        QCOMPARE(undoOffered, (QList<bool> { false, true }));
+        // The whole folder is one step.
+        QCOMPARE(undo->text(), QStringLiteral("&Undo Add 50 Images"));
+        QTest::keyClick(m_view, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(m_form->rows().rowCount(), 0);
+        QTest::keyClick(m_view, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(order(), QStringLiteral("AB"));
     }
 };
 

@@ -1,0 +1,146 @@
+#include "row_sorting.h"
+
+#include "platform/thread_priority.h"
+#include "status_progress.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <numeric>
+
+namespace mirevo::app {
+
+namespace {
+
+// Name and size sorts of lists up to this size take a few milliseconds: they need no worker.
+constexpr qsizetype RowsSortedAtOnce = 5000;
+
+} // namespace
+
+RowSorting::RowSorting(QObject* parent, imagelist::RowsHistory& history, StatusProgress& status)
+    : QObject(parent)
+    , m_history(history)
+    , m_status(status)
+{
+    m_showProgress.setSingleShot(true);
+    m_showProgress.setInterval(300);
+    connect(&m_showProgress, &QTimer::timeout, this, [this] {
+        if (!m_busy)
+            return;
+        m_status.startCount(m_total);
+        m_status.setCount(m_done.load(std::memory_order_relaxed));
+        m_status.offerCancel();
+    });
+    connect(&m_status, &StatusProgress::cancelled, this, [this] {
+        if (m_busy)
+            stop();
+    });
+}
+
+RowSorting::~RowSorting()
+{
+    m_stop = true;
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+QList<int> RowSorting::placesOf(QList<int> selected) const
+{
+    if (selected.size() >= 2)
+        return selected;
+    QList<int> all(m_history.rows().rowCount());
+    std::iota(all.begin(), all.end(), 0);
+    return all;
+}
+
+void RowSorting::sort(
+    imagelist::SortKey key, QList<int> selected, const imagelist::RowSelection& selection, const QString& name)
+{
+    if (m_busy)
+        return;
+    m_places = placesOf(std::move(selected));
+    if (m_places.size() < 2)
+        return;
+    m_selection = selection;
+    m_name = name;
+    QList<imagelist::ImageRow> rows;
+    rows.reserve(m_places.size());
+    for (int place : m_places)
+        rows.append(m_history.rows().rows()[place]);
+
+    const bool readsFiles = key == imagelist::SortKey::DateTaken || key == imagelist::SortKey::FileDate;
+    if (!readsFiles && rows.size() <= RowsSortedAtOnce) {
+        if (const auto order = imagelist::sortedOrder(rows, key))
+            apply(*order);
+        return;
+    }
+    m_stop = false;
+    m_done = 0;
+    m_total = readsFiles ? rows.size() : 0;
+    if (m_worker.joinable())
+        m_worker.join();
+    setBusy(true);
+    m_showProgress.start();
+    m_worker = std::thread([this, key, rows = std::move(rows)] {
+        platform::lowerThisThreadsPriority();
+        imagelist::SortHooks hooks;
+        hooks.stop = [this] { return m_stop.load(std::memory_order_relaxed); };
+        hooks.progress = [this](qsizetype done, qsizetype) {
+            m_done.store(done, std::memory_order_relaxed);
+            QMetaObject::invokeMethod(this, [this, done] {
+                if (m_status.counting())
+                    m_status.setCount(done);
+            });
+        };
+        auto order = imagelist::sortedOrder(rows, key, hooks);
+        QMetaObject::invokeMethod(this, [this, order = std::move(order)] {
+            setBusy(false);
+            if (order)
+                apply(*order);
+        });
+    });
+}
+
+void RowSorting::reverse(QList<int> selected, const imagelist::RowSelection& selection, const QString& name)
+{
+    if (m_busy)
+        return;
+    m_places = placesOf(std::move(selected));
+    m_selection = selection;
+    m_name = name;
+    std::vector<int> order(size_t(m_places.size()));
+    std::iota(order.rbegin(), order.rend(), 0);
+    apply(order);
+}
+
+void RowSorting::apply(const std::vector<int>& order)
+{
+    if (m_places.size() < 2 || qsizetype(order.size()) != m_places.size())
+        return;
+    // The rows keep the places they held: the one that sorts i-th goes to the i-th of them.
+    const int first = m_places.first();
+    std::vector<int> stretch(size_t(m_places.last() - first + 1));
+    std::iota(stretch.begin(), stretch.end(), 0);
+    for (size_t i = 0; i < order.size(); ++i)
+        stretch[size_t(m_places[qsizetype(i)] - first)] = m_places[order[i]] - first;
+    m_history.reorder(first, std::move(stretch), m_name, m_selection);
+}
+
+void RowSorting::stop()
+{
+    m_stop = true;
+}
+
+void RowSorting::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    if (!busy) {
+        m_showProgress.stop();
+        m_status.endCount();
+        m_status.hideCancel();
+    }
+    emit busyChanged(busy);
+}
+
+} // namespace mirevo::app
