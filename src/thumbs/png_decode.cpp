@@ -160,6 +160,12 @@ Decoded decodePng(QIODevice& device, int box, qint64 budget)
     // As Qt's reader: some writers set too small a window in the zlib header.
     png_set_option(png, PNG_MAXIMUM_INFLATE_WINDOW, PNG_OPTION_ON);
 #endif
+    // A chunk's stated length decides what libpng allocates for it (text, profiles): bounded, a claim of gigabytes
+    // is an error, not an allocation.
+    png_set_chunk_malloc_max(png, 16 << 20);
+    // Text says nothing of the pixels: skipped unread, so that its stated length allocates nothing.
+    static const png_byte text[] = "tEXtzTXtiTXt";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, text, 3);
     if (!readInfo(png, info))
         return Decoded::with(Decoded::Status::Damaged);
     if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
