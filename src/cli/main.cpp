@@ -2,6 +2,7 @@
 //
 //   mirevo-page --output gallery.html [options] PATH...
 //   mirevo-page --list [--null] PATH...
+//   mirevo-page --from PAGE (--output FILE | --list) [options] [PATH...]
 //
 // Exit codes: 0 done; 1 a path or a folder that cannot be reached, no image, or the page not written; 2 a usage error.
 
@@ -117,7 +118,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(versioninfo::AppProduct());
     QCoreApplication::setApplicationVersion(versioninfo::AppVersion());
 
-    const CommandLine line = parseCommandLine(QCoreApplication::arguments(),
+    CommandLine line = parseCommandLine(QCoreApplication::arguments(),
         page::defaultFooterText(QString::fromLatin1(versioninfo::SiteHost), versioninfo::AppProduct()));
     switch (line.action) {
     case CommandLine::Action::ShowHelp:
@@ -134,6 +135,21 @@ int main(int argc, char** argv)
     case CommandLine::Action::WritePage:
     case CommandLine::Action::ListRows:
         break;
+    }
+    QStringList pageImages;
+    if (!line.from.isEmpty()) {
+        try {
+            const page::PageContents contents = page::readGalleryPage(platform::absolutePath(line.from));
+            pageImages = contents.images;
+            if (const auto error = startFromPage(line, contents)) {
+                say(*error);
+                platform::writeStandardError(QByteArray("Try '") + ProgramName + " --help' for more information.\n");
+                return 2;
+            }
+        } catch (const std::exception& error) {
+            say(printable(QString::fromUtf8(error.what())));
+            return 1;
+        }
     }
     const page::TGallerySettings& settings = line.settings;
     int status = 0;
@@ -169,6 +185,9 @@ int main(int argc, char** argv)
     qsizetype undecodableNames = 0;
     // Decoders print their own warnings, naming no file or a made-up one; ours name the file.
     std::optional<platform::StandardErrorSilencer> silenced(std::in_place);
+    // The page's images as it has them: one that is gone keeps its place, without a size, and is named once.
+    if (!pageImages.isEmpty())
+        imagelist::addImages(rows, pageImages, hooks);
     for (const QString& argument : line.paths) {
         const QString path = platform::absolutePath(argument);
         // Not an image at all: left out and reported, and the run fails at its end, as cp and tar do.

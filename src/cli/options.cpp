@@ -8,7 +8,7 @@ namespace mirevo::cli {
 
 namespace {
 
-// Beyond this a "thumbnail" is a photo of its own, and the page no lighter for it.
+constexpr char LocalScriptsNeedPopupText[] = "--local-scripts goes with --link popup.";
 
 } // namespace
 
@@ -55,15 +55,25 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& defaul
         "works offline (from a USB stick, a DVD, an intranet) and its visitors' browsers ask no third party. The "
         "files are fetched once over HTTPS, checked against their SHA-512 digests, and kept in "
         "$XDG_CACHE_HOME/ZELMORA/Mirevo/cdn, where they can also be put by hand.");
+    const QCommandLineOption from("from",
+        "Start from a page that Mirevo wrote: its images in their order (PATHs are added after them) and its "
+        "settings, thumbnails and scripts beside it; the options given replace what the page has. --output may "
+        "name the same page, which is replaced only once the new one is written.",
+        "page");
+    const QCommandLineOption noThumbnails("no-thumbnails", "With --from, show the originals on a page of thumbnails.");
+    const QCommandLineOption noLocalScripts("no-local-scripts",
+        "With --from, load the lightbox's files from the network on a page that had them beside it.");
     parser.addOptions({ help, version, output, height, width, columns, background, border, margin, header, footer, link,
-        open, quiet, list, null, thumbnails, thumbnailSize, localScripts });
+        open, quiet, list, null, thumbnails, thumbnailSize, localScripts, from, noThumbnails, noLocalScripts });
     parser.addPositionalArgument("paths", "Image files, and folders whose trees are scanned.", "PATH...");
 
     CommandLine line;
     // The parser would name the program by the path it was started with.
     const QString parserHelp = parser.helpText();
     line.help = QStringLiteral("Usage: mirevo-page --output FILE [options] PATH...\n"
-                               "  or:  mirevo-page --list [--null] PATH...")
+                               "  or:  mirevo-page --from PAGE --output FILE [options] [PATH...]\n"
+                               "  or:  mirevo-page --list [--null] PATH...\n"
+                               "  or:  mirevo-page --from PAGE --list [--null] [PATH...]")
         + parserHelp.mid(parserHelp.indexOf(u'\n'));
     const auto fail = [&line](const QString& error) {
         line.action = CommandLine::Action::UsageError;
@@ -93,13 +103,25 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& defaul
         return fail(QStringLiteral("--thumbnails needs a page file to put them beside."));
     if (parser.isSet(localScripts) && (listing || parser.value(output) == u"-"))
         return fail(QStringLiteral("--local-scripts needs a page file to put them beside."));
-    if (parser.isSet(thumbnailSize) && !parser.isSet(thumbnails))
+    const bool fromPage = parser.isSet(from);
+    // A page of thumbnails gives them to a run from it: its size may change alone.
+    if (parser.isSet(thumbnailSize) && !parser.isSet(thumbnails) && !fromPage)
         return fail(QStringLiteral("--thumbnail-size goes with --thumbnails."));
-    if (parser.positionalArguments().isEmpty())
+    if (parser.isSet(thumbnails) && parser.isSet(noThumbnails))
+        return fail(QStringLiteral("--thumbnails and --no-thumbnails ask for opposites."));
+    if (parser.isSet(localScripts) && parser.isSet(noLocalScripts))
+        return fail(QStringLiteral("--local-scripts and --no-local-scripts ask for opposites."));
+    for (const QCommandLineOption* option : { &noThumbnails, &noLocalScripts }) {
+        if (parser.isSet(*option) && !fromPage)
+            return fail(QStringLiteral("--%1 goes with --from.").arg(option->names().constFirst()));
+    }
+    if (fromPage && parser.value(from).isEmpty())
+        return fail(QStringLiteral("--from takes a page file."));
+    if (parser.positionalArguments().isEmpty() && !fromPage)
         return fail(QStringLiteral("No image file or folder given."));
     if (parser.isSet(thumbnails) && !parser.isSet(thumbnailSize)) {
         line.thumbnailBox = thumbs::defaultBoxFor(parser.value(height), parser.value(width));
-    } else if (parser.isSet(thumbnails)) {
+    } else if (parser.isSet(thumbnailSize)) {
         bool number = false;
         line.thumbnailBox = parser.value(thumbnailSize).toInt(&number);
         if (!number || line.thumbnailBox < 1 || line.thumbnailBox > thumbs::LargestBox)
@@ -129,8 +151,9 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& defaul
         settings.LinkMode = page::TLinkMode::Popup;
     else
         return fail(QStringLiteral("--link takes none, same-tab, new-tab or popup."));
-    if (parser.isSet(localScripts) && settings.LinkMode != page::TLinkMode::Popup)
-        return fail(QStringLiteral("--local-scripts goes with --link popup."));
+    // From a page, the link mode may be the page's: told once the page is read.
+    if (parser.isSet(localScripts) && settings.LinkMode != page::TLinkMode::Popup && (!fromPage || parser.isSet(link)))
+        return fail(QString::fromLatin1(LocalScriptsNeedPopupText));
     line.localScripts = parser.isSet(localScripts);
 
     line.action = listing ? CommandLine::Action::ListRows : CommandLine::Action::WritePage;
@@ -139,7 +162,56 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& defaul
     line.open = parser.isSet(open);
     line.quiet = parser.isSet(quiet);
     line.nullSeparated = parser.isSet(null);
+    line.from = parser.value(from);
+    line.given = { parser.isSet(height), parser.isSet(width), parser.isSet(columns), parser.isSet(background),
+        parser.isSet(border), parser.isSet(margin), parser.isSet(header), parser.isSet(footer), parser.isSet(link),
+        parser.isSet(thumbnails), parser.isSet(noThumbnails), parser.isSet(thumbnailSize), parser.isSet(localScripts),
+        parser.isSet(noLocalScripts) };
     return line;
+}
+
+std::optional<QString> startFromPage(CommandLine& line, const page::PageContents& page)
+{
+    if (line.from.isEmpty())
+        return std::nullopt;
+    const CommandLine::Given& given = line.given;
+    page::TGallerySettings settings = page.settings;
+    const page::TGallerySettings& options = line.settings;
+    const auto take = [](bool isGiven, auto& to, const auto& from) {
+        if (isGiven)
+            to = from;
+    };
+    take(given.height, settings.ThumbnailHeight, options.ThumbnailHeight);
+    take(given.width, settings.ThumbnailWidth, options.ThumbnailWidth);
+    take(given.columns, settings.Columns, options.Columns);
+    take(given.background, settings.BackgroundColor, options.BackgroundColor);
+    take(given.border, settings.Border, options.Border);
+    take(given.margin, settings.Margin, options.Margin);
+    take(given.header, settings.HeaderText, options.HeaderText);
+    take(given.footer, settings.FooterText, options.FooterText);
+    take(given.link, settings.LinkMode, options.LinkMode);
+    line.settings = settings;
+
+    const bool thumbnails = given.thumbnails || (page.thumbnails && !given.noThumbnails);
+    if (given.thumbnailSize && !thumbnails)
+        return QStringLiteral("--thumbnail-size goes with --thumbnails.");
+    if (!thumbnails)
+        line.thumbnailBox = 0;
+    else if (!given.thumbnailSize)
+        line.thumbnailBox = page.thumbnails && page.thumbnailBox > 0
+            ? page.thumbnailBox
+            : thumbs::defaultBoxFor(settings.ThumbnailHeight, settings.ThumbnailWidth);
+
+    const bool popup = settings.LinkMode == page::TLinkMode::Popup;
+    if (given.localScripts && !popup)
+        return QString::fromLatin1(LocalScriptsNeedPopupText);
+    line.localScripts = popup && (given.localScripts || (page.localScripts && !given.noLocalScripts));
+    if (line.output == u"-") {
+        // Standard output has no folder beside it.
+        line.thumbnailBox = 0;
+        line.localScripts = false;
+    }
+    return std::nullopt;
 }
 
 } // namespace mirevo::cli

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "page/gallery_settings.h"
+#include "page/page_reader.h"
 
 #include <QStringList>
+#include <optional>
 
 namespace mirevo::cli {
 
@@ -20,9 +22,21 @@ struct CommandLine {
     bool localScripts = false; // with WritePage and Popup: the lightbox's files in a folder beside the page
     QString error; // with UsageError: what is wrong, in one line
     QString help; // the usage text
+    QString from; // a page to start from: its images, then `paths`; its settings where no option is given
+
+    // Which of the page's settings the command line replaces.
+    struct Given {
+        bool height = false, width = false, columns = false, background = false, border = false, margin = false,
+             header = false, footer = false, link = false, thumbnails = false, noThumbnails = false,
+             thumbnailSize = false, localScripts = false, noLocalScripts = false;
+    } given;
 };
 
 // Reads the arguments (the program's name first) with the window's defaults, `defaultFooter` among them.
 CommandLine parseCommandLine(const QStringList& arguments, const QString& defaultFooter);
+
+// With --from: the page's settings, thumbnails and scripts, replaced by the options given; the line's own
+// settings otherwise. An error (a usage error) when the two do not go together.
+std::optional<QString> startFromPage(CommandLine& line, const page::PageContents& page);
 
 } // namespace mirevo::cli

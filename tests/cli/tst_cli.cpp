@@ -1098,6 +1098,237 @@ private slots:
         QCOMPARE(process.readAllStandardOutput(), expected);
     }
 
+    // With --from, the page's settings, thumbnails and scripts, replaced by the options given.
+    void startingFromAPage_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("pageThumbnails");
+        QTest::addColumn<int>("pageBox");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("setting"); // the one setting the options change, as "name=value"
+        QTest::addColumn<int>("thumbnailBox");
+        QTest::addColumn<bool>("localScripts");
+        const QStringList base = { "mirevo-page", "--from", "p.html", "-o", "q.html" };
+        QTest::newRow("the page's settings") << base << true << 300 << ""
+                                             << "" << 300 << true;
+        QTest::newRow("an option wins") << base + QStringList { "--columns", "2" } << false << 0 << ""
+                                        << "columns=2" << 0 << true;
+        QTest::newRow("a header given") << base + QStringList { "--header", "<i>new</i>" } << false << 0 << ""
+                                        << "header=<i>new</i>" << 0 << true;
+        QTest::newRow("another link mode leaves the scripts")
+            << base + QStringList { "--link", "none" } << false << 0 << ""
+            << "link=0" << 0 << false;
+        QTest::newRow("no thumbnails") << base + QStringList { "--no-thumbnails" } << true << 300 << ""
+                                       << "" << 0 << true;
+        QTest::newRow("no scripts beside") << base + QStringList { "--no-local-scripts" } << false << 0 << ""
+                                           << "" << 0 << false;
+        QTest::newRow("another size of the page's thumbnails")
+            << base + QStringList { "--thumbnail-size", "96" } << true << 300 << ""
+            << "" << 96 << true;
+        QTest::newRow("thumbnails where the page had none") << base + QStringList { "--thumbnails" } << false << 0 << ""
+                                                            << "" << 400 << true;
+        QTest::newRow("a box the page does not tell") << base << true << 0 << ""
+                                                      << "" << 400 << true;
+        QTest::newRow("a size without thumbnails") << base + QStringList { "--thumbnail-size", "96" } << false << 0
+                                                   << "--thumbnail-size goes with --thumbnails."
+                                                   << "" << 0 << true;
+        QTest::newRow("scripts beside with the page's link mode")
+            << base + QStringList { "--local-scripts" } << false << 0 << ""
+            << "" << 0 << true;
+        QTest::newRow("standard output has no folder beside")
+            << QStringList { "mirevo-page", "--from", "p.html", "-o", "-" } << true << 300 << ""
+            << "" << 0 << false;
+    }
+
+    void startingFromAPage()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, pageThumbnails);
+        QFETCH(int, pageBox);
+        QFETCH(QString, error);
+        QFETCH(QString, setting);
+        QFETCH(int, thumbnailBox);
+        QFETCH(bool, localScripts);
+        page::PageContents contents;
+        contents.images = QStringList { "/w/a.jpg" };
+        contents.settings.ThumbnailHeight = QStringLiteral("200px");
+        contents.settings.Columns = 7;
+        contents.settings.HeaderText = QStringLiteral("<b>Trip</b>\r\n2026");
+        contents.settings.FooterText = QStringLiteral("mine");
+        contents.thumbnails = pageThumbnails;
+        contents.thumbnailBox = pageBox;
+        contents.localScripts = true;
+
+        cli::CommandLine line = cli::parseCommandLine(arguments, QStringLiteral("the default footer"));
+        QCOMPARE(line.action, cli::CommandLine::Action::WritePage);
+        QCOMPARE(line.from, QStringLiteral("p.html"));
+        QCOMPARE(cli::startFromPage(line, contents).value_or(QString()), error);
+        if (!error.isEmpty())
+            return;
+        page::TGallerySettings expected = contents.settings;
+        const QString name = setting.section(u'=', 0, 0);
+        const QString value = setting.section(u'=', 1);
+        if (name == u"columns")
+            expected.Columns = value.toInt();
+        else if (name == u"header")
+            expected.HeaderText = value;
+        else if (name == u"link")
+            expected.LinkMode = page::TLinkMode(value.toInt());
+        QCOMPARE(line.settings, expected);
+        QCOMPARE(line.thumbnailBox, thumbnailBox);
+        QCOMPARE(line.localScripts, localScripts);
+    }
+
+    void optionsOfAStartFromAPage_data()
+    {
+        using Action = cli::CommandLine::Action;
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no paths needed") << QStringList { "mirevo-page", "--from", "p.html", "-o", "q.html" }
+                                         << Action::WritePage << "";
+        QTest::newRow("a list") << QStringList { "mirevo-page", "--from", "p.html", "--list" } << Action::ListRows
+                                << "";
+        QTest::newRow("still an output") << QStringList { "mirevo-page", "--from", "p.html" } << Action::UsageError
+                                         << "No --output file given.";
+        QTest::newRow("no thumbnails without a page") << QStringList { "mirevo-page", "-o", "q.html", "--no-thumbnails",
+            "a.png" } << Action::UsageError << "--no-thumbnails goes with --from.";
+        QTest::newRow("no scripts beside without a page")
+            << QStringList { "mirevo-page", "-o", "q.html", "--no-local-scripts", "a.png" } << Action::UsageError
+            << "--no-local-scripts goes with --from.";
+        QTest::newRow("thumbnails and none")
+            << QStringList { "mirevo-page", "--from", "p.html", "-o", "q.html", "--thumbnails", "--no-thumbnails" }
+            << Action::UsageError << "--thumbnails and --no-thumbnails ask for opposites.";
+        QTest::newRow("scripts beside and not") << QStringList {
+            "mirevo-page", "--from", "p.html", "-o", "q.html", "--local-scripts", "--no-local-scripts"
+        } << Action::UsageError << "--local-scripts and --no-local-scripts ask for opposites.";
+        QTest::newRow("scripts beside with another link given")
+            << QStringList { "mirevo-page", "--from", "p.html", "-o", "q.html", "--local-scripts", "--link", "none" }
+            << Action::UsageError << "--local-scripts goes with --link popup.";
+    }
+
+    void optionsOfAStartFromAPage()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(cli::CommandLine::Action, action);
+        QFETCH(QString, error);
+        const cli::CommandLine line = cli::parseCommandLine(arguments, QStringLiteral("f"));
+        QCOMPARE(line.action, action);
+        QCOMPARE(line.error, error);
+    }
+
+    // A page written, read and written again over itself is the same page, whatever it holds.
+    void aPageWrittenFromItselfStaysTheSame_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("popup") << QStringList {};
+        QTest::newRow("no link") << QStringList { "--link", "none" };
+        QTest::newRow("same tab") << QStringList { "--link", "same-tab", "--columns", "2" };
+        QTest::newRow("new tab") << QStringList { "--link", "new-tab", "--columns", "0" };
+        QTest::newRow("thumbnails") << QStringList { "--thumbnails" };
+        QTest::newRow("thumbnails without links") << QStringList { "--thumbnails", "--link", "none" };
+        QTest::newRow("header and footer of HTML on several lines")
+            << QStringList { "--header", "<b>Trip</b>\n<i>2026</i>", "--footer", "<p>a</p>\r\n</div><p>b" };
+        QTest::newRow("texts with quotes and brackets")
+            << QStringList { "--background", "\">x", "--border", "1px \"solid\"", "--margin", "<0>" };
+    }
+
+    void aPageWrittenFromItselfStaysTheSame()
+    {
+        QFETCH(QStringList, options);
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath("site")) && QDir().mkpath(dir.filePath("pics/a #1")));
+        QStringList images;
+        for (const QString& name : { QStringLiteral("site/beside & here.png"), QStringLiteral("pics/a #1/100%.jpg"),
+                 QStringLiteral("pics/why?.png"), QStringLiteral("pics/12:30.png"), QStringLiteral("pics/été.jpg") }) {
+            images << dir.filePath(name);
+            QVERIFY(test::writeFile(images.last(), test::qtImage({ 6, 4 }, name.endsWith("jpg") ? "jpg" : "png")));
+        }
+        const QString page = dir.filePath("site/my gallery.html");
+        Run r = run(QStringList { "-q", "-o", page } + options + images);
+        QCOMPARE(r.status, 0);
+        const QByteArray first = read(page);
+        r = run({ "--from", page, "-o", page });
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.status, 0);
+        QCOMPARE(read(page), first);
+
+        // Listed in the page's order with their sizes.
+        r = run({ "--from", page, "--list" });
+        QCOMPARE(r.status, 0);
+        QString expected;
+        for (const QString& image : images)
+            expected += image + "\t6\t4\n";
+        QCOMPARE(r.out, expected);
+    }
+
+    // The page's images come first, then the paths given; an option changes what it names alone.
+    void pathsAndOptionsAddToThePage()
+    {
+        QTemporaryDir dir;
+        const QString a = test::writeFileIn(dir, QStringLiteral("a.png"), test::qtImage({ 3, 2 }, "png"));
+        const QString b = test::writeFileIn(dir, QStringLiteral("b.png"), test::qtImage({ 5, 4 }, "png"));
+        const QString page = dir.filePath("g.html");
+        const QString other = dir.filePath("other/g.html");
+        QVERIFY(QDir().mkpath(dir.filePath("other")));
+        QCOMPARE(run({ "-q", "-o", page, "--header", "Mine", "--link", "new-tab", a }).status, 0);
+        const Run r = run({ "--from", page, "-o", other, "--columns", "1", b });
+        QCOMPARE(r.status, 0);
+        page::TGallerySettings settings = windowDefaults();
+        settings.HeaderText = QStringLiteral("Mine");
+        settings.LinkMode = page::TLinkMode::NewTab;
+        settings.Columns = 1;
+        QCOMPARE(
+            read(other), page::buildGalleryPageBytes({ a, b }, settings, other, QLatin1String(versioninfo::CdnHost)));
+    }
+
+    // An image the page names that is gone keeps its place without a size, and is named once.
+    void missingImagesOfAPageAreKept()
+    {
+        QTemporaryDir dir;
+        const QString a = test::writeFileIn(dir, QStringLiteral("a.png"), test::qtImage({ 3, 2 }, "png"));
+        const QString gone = test::writeFileIn(dir, QStringLiteral("gone.png"), test::qtImage({ 5, 4 }, "png"));
+        const QString page = dir.filePath("g.html");
+        QCOMPARE(run({ "-q", "-o", page, "--thumbnails", gone, a }).status, 0);
+        const QByteArray before = read(page);
+        QVERIFY(QFile::remove(gone));
+        Run r = run({ "--from", page, "--list" });
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, gone + "\t\t\n" + a + "\t3\t2\n");
+        QCOMPARE(r.err, "mirevo-page: " + gone + ": No such file or directory\n");
+        r = run({ "--from", page, "-o", page });
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.err, "mirevo-page: " + gone + ": No such file or directory\n");
+        // The same page, but that the image that is gone shows itself instead of a thumbnail.
+        QString expected = QString::fromUtf8(before);
+        expected.replace(QRegularExpression(QStringLiteral("<img src=\"g-thumbs/[0-9a-f]+\\.(jpg|png)\" alt=\"gone\"")),
+            QStringLiteral("<img src=\"gone.png\" alt=\"gone\""));
+        QVERIFY(expected != QString::fromUtf8(before));
+        QCOMPARE(QString::fromUtf8(read(page)), expected);
+    }
+
+    // A page we did not write is refused, naming its first line that does not fit; the output is not touched.
+    void foreignPagesAreRefused()
+    {
+        QTemporaryDir dir;
+        const QString foreign = test::writeFileIn(dir, QStringLiteral("gallery.html"),
+            "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<title>Image Gallery</title>\r\n<style>b{}</style>\r\n");
+        const QString output = test::writeFileIn(dir, QStringLiteral("out.html"), "kept");
+        for (const QStringList& arguments : { QStringList { "--from", foreign, "-o", output, m_loose },
+                 QStringList { "--from", foreign, "--list" }, QStringList { "--from", foreign, "-o", foreign } }) {
+            const Run r = run(arguments);
+            QCOMPARE(r.status, 1);
+            QCOMPARE(
+                r.err, QStringLiteral("mirevo-page: gallery.html: line 5 is not part of a page that Mirevo writes\n"));
+            QCOMPARE(r.out, QString());
+        }
+        QCOMPARE(read(output), QByteArray("kept"));
+        const Run missing = run({ "--from", dir.filePath("none.html"), "-o", output });
+        QCOMPARE(missing.status, 1);
+        QVERIFY2(missing.err.startsWith("mirevo-page: Cannot read file \"" + dir.filePath("none.html") + "\". "),
+            qPrintable(missing.err));
+    }
+
     void versionAndHelp()
     {
         const Run version = run({ "--version" });
@@ -1107,7 +1338,8 @@ private slots:
         const Run help = run({ "--help" });
         QCOMPARE(help.status, 0);
         for (const char* option : { "--output", "--height", "--width", "--columns", "--background", "--border",
-                 "--margin", "--header", "--footer", "--link", "--open", "--thumbnails", "--thumbnail-size" })
+                 "--margin", "--header", "--footer", "--link", "--open", "--thumbnails", "--thumbnail-size", "--from",
+                 "--no-thumbnails", "--no-local-scripts" })
             QVERIFY2(help.out.contains(QLatin1String(option)), option);
     }
 };
