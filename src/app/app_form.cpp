@@ -151,8 +151,15 @@ void TAppForm::createCommands()
 void TAppForm::createEditCommands()
 {
     MainCommands& c = *m_commands;
-    connect(c.Undo1, &QAction::triggered, this, guarded([this] { m_list->undo(); }));
-    connect(c.Redo1, &QAction::triggered, this, guarded([this] { m_list->redo(); }));
+    // What the status bar said of the last change is out of date once it is taken back or done again.
+    connect(c.Undo1, &QAction::triggered, this, guarded([this] {
+        m_status->clearText();
+        m_list->undo();
+    }));
+    connect(c.Redo1, &QAction::triggered, this, guarded([this] {
+        m_status->clearText();
+        m_list->redo();
+    }));
     const std::pair<QAction*, imagelist::SortKey> sorts[] = {
         { c.SortByName1, imagelist::SortKey::Name },
         { c.SortByDateTaken1, imagelist::SortKey::DateTaken },

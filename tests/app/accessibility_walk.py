@@ -115,6 +115,68 @@ def find(window, role, name):
     return None
 
 
+def table_rows(window):
+    table = next((n for n in nodes(window) if n.getRole() == pyatspi.ROLE_TABLE), None)
+    if table is None:
+        return []
+    cells = table.queryTable()
+    return [cells.getAccessibleAt(r, 0).name for r in range(cells.nRows)]
+
+
+def exif_jpeg(path, taken):
+    """A small JPEG whose EXIF says when it was taken ("YYYY:MM:DD HH:MM:SS")."""
+    import struct
+    from PIL import Image
+    value = taken.encode() + b'\0'
+    # Little-endian TIFF: IFD0 with the EXIF pointer, the EXIF IFD with DateTimeOriginal, then the text.
+    exif_at = 8 + 2 + 12 + 4
+    text_at = exif_at + 2 + 12 + 4
+    block = (b'II*\0' + struct.pack('<I', 8) + struct.pack('<H', 1) + struct.pack('<HHII', 0x8769, 4, 1, exif_at)
+             + struct.pack('<I', 0) + struct.pack('<H', 1) + struct.pack('<HHII', 0x9003, 2, len(value), text_at)
+             + struct.pack('<I', 0) + value)
+    Image.new('RGB', (32, 24), (90, 120, 200)).save(path, exif=b'Exif\0\0' + block)
+
+
+def list_commands(app, main_window, problems):
+    """Add Folder through the real dialog, Sort by Date Taken, Clear and Ctrl+Z, all with the keyboard; the list
+    read back through the accessibility tree after each."""
+    folder = tempfile.mkdtemp(prefix='mirevo-trip-')
+    photos = {
+        'DSC_0412.JPG': '2024:06:12 09:30:00',
+        'DSC_0413.JPG': '2024:06:12 14:00:00',
+        'P1030878.JPG': '2024:06:12 07:00:00',
+    }
+    for name, taken in photos.items():
+        exif_jpeg(os.path.join(folder, name), taken)
+    exif_jpeg(os.path.join(folder, 'IMG_20240612_101502.jpg'), '')
+    plain = os.path.join(folder, 'AAA.jpg')
+    exif_jpeg(plain, '')
+    noon = time.mktime((2024, 6, 12, 12, 0, 0, 0, 0, -1))
+    os.utime(plain, (noon, noon))
+    by_date = ['P1030878.JPG', 'DSC_0412.JPG', 'IMG_20240612_101502.jpg', 'AAA.jpg', 'DSC_0413.JPG']
+
+    subprocess.run(['xdotool', 'key', 'alt+i', 'd'], check=True)
+    dialog = wait_for('the folder dialog', lambda: next((w for w in windows(app) if w != main_window), None))
+    wait_for('the folder dialog to take the focus', lambda: focused(dialog))
+    subprocess.run(['xdotool', 'type', '--delay', '20', folder], check=True)
+    subprocess.run(['xdotool', 'key', 'Return'], check=True)
+    time.sleep(0.5)
+    if len(windows(app)) > 1:
+        subprocess.run(['xdotool', 'key', 'Return'], check=True)
+    wait_for('the folder dialog to close', lambda: len(windows(app)) == 1)
+    wait_for('five rows', lambda: len(table_rows(main_window)) == 5)
+    subprocess.run(['xdotool', 'key', 'alt+d', 't'], check=True)
+    expected = [os.path.join(folder, n) for n in by_date]
+    sorted_rows = wait_for('the rows sorted by date taken', lambda: (
+        lambda rows: rows if rows == expected else None)(table_rows(main_window)), 10)
+    subprocess.run(['xdotool', 'key', 'alt+i', 'c'], check=True)
+    wait_for('an empty list', lambda: table_rows(main_window) == [] or None)
+    subprocess.run(['xdotool', 'key', 'ctrl+z'], check=True)
+    back = wait_for('the rows back', lambda: (lambda rows: rows or None)(table_rows(main_window)), 10)
+    if back != sorted_rows:
+        problems.append(f'after Clear and Ctrl+Z the list reads {back}, not {sorted_rows}')
+
+
 def windows(app):
     return [w for w in app if w is not None and w.getState().contains(pyatspi.STATE_SHOWING)]
 
@@ -154,6 +216,9 @@ def main():
             back = wait_for('the focus back in the main window', lambda: focused(main_window))
             if back.name != opener:
                 problems.append(f'after the {opener} window the focus is on {back.getRoleName()} "{back.name}"')
+
+        # Last: a table with a current cell keeps a focused state in the tree after the focus left it.
+        list_commands(app, main_window, problems)
     finally:
         process.terminate()
         process.wait(10)

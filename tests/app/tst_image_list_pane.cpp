@@ -520,6 +520,7 @@ private slots:
             QStringLiteral("3 images removed from the list; Ctrl+Z brings them back."));
         QTest::keyClick(m_view, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(order(), QStringLiteral("ABC"));
+        QCOMPARE(child<QLabel>("StatusBar1Panel1")->text(), QString());
     }
 
     void undoWaitsWhileALoadAddsRows()
