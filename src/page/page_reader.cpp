@@ -373,7 +373,7 @@ private:
             Layout layout;
             layout.link = m_popup ? TLinkMode::Popup : TLinkMode::NoLink;
             layout.thumbnails = m_box > 0;
-            return attempt([&] { return readRest(p, layout, {}, {}, 0); });
+            return attempt([&] { return readRest(p, layout, {}, 0); });
         }
         Layout layout;
         QByteArrayView first;
@@ -437,13 +437,11 @@ private:
                 break;
             }
         }
-        return readRest(p, layout, images, style, columns);
+        return readRest(p, layout, images, columns);
     }
 
-    bool readRest(
-        qsizetype p, const Layout& layout, const QList<QByteArrayView>& images, QByteArrayView style, int columns)
+    bool readRest(qsizetype p, const Layout& layout, const QList<QByteArrayView>& images, int columns)
     {
-        Q_UNUSED(style);
         if (m_footerClose < p) {
             note(p);
             return false;
