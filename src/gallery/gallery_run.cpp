@@ -118,7 +118,7 @@ GalleryOutcome writeGallery(const GalleryJob& job, const GalleryHooks& hooks)
     outcome.damaged = made.damaged;
     if (made.stopped)
         return outcome;
-    writePage(page::PageThumbnails { QFileInfo(folder).fileName(), made.names });
+    writePage(page::PageThumbnails { QFileInfo(folder).fileName(), made.names, job.thumbnailBox });
     // Only once the new page is written: until then the old page shows them.
     thumbs::removeStaleThumbnails(folder, made.names);
     return outcome;

@@ -216,7 +216,7 @@ private slots:
         QCOMPARE(QImage(QDir(folder).filePath(names[2])).size(), QSize(256, 85));
         QCOMPARE(read(page),
             page::buildGalleryPageBytes(images, m_form->gallerySettings(), page, QLatin1String(versioninfo::CdnHost),
-                page::nativePathStyle(), page::PageThumbnails { "trip-thumbs", names }));
+                page::nativePathStyle(), page::PageThumbnails { "trip-thumbs", names, thumbs::DefaultBox }));
         QCOMPARE(m_shell.calls, (QList<QPair<QString, QString>> { { "openFile", page } }));
 
         // A page of fewer images: the thumbnail it no longer shows goes.

@@ -592,7 +592,7 @@ private slots:
         QCOMPARE(read(page),
             page::buildGalleryPageBytes({ photo, broken, clear }, windowDefaults(), page,
                 QLatin1String(versioninfo::CdnHost), page::nativePathStyle(),
-                page::PageThumbnails { QStringLiteral("my page-thumbs"), { photoThumbnail, "", clearThumbnail } }));
+                page::PageThumbnails { QStringLiteral("my page-thumbs"), { photoThumbnail, "", clearThumbnail }, 100 }));
         QVERIFY(read(page).contains("<a href=\"photo.jpg\"><img src=\"my%20page-thumbs/" + photoThumbnail.toLatin1()));
 
         // Another page from fewer images: the thumbnail it no longer shows goes, a file of the user's stays.
