@@ -29,6 +29,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 #include <optional>
 
 using namespace mirevo;
@@ -212,6 +213,19 @@ int main(int argc, char** argv)
     silenced.reset();
     if (undecodableNames > 0 && !line.quiet)
         say(imagelist::undecodableNamesMessage(undecodableNames));
+
+    if (line.sort) {
+        imagelist::SortHooks sortHooks;
+        if (terminal && (*line.sort == imagelist::SortKey::DateTaken || *line.sort == imagelist::SortKey::FileDate))
+            sortHooks.progress = counter(QStringLiteral("Reading dates..."));
+        if (const auto order = imagelist::sortedOrder(rows.rows(), *line.sort, sortHooks))
+            rows.reorder(0, *order);
+    }
+    if (line.reverse) {
+        std::vector<int> order(size_t(rows.rowCount()));
+        std::iota(order.rbegin(), order.rend(), 0);
+        rows.reorder(0, order);
+    }
 
     if (line.action == CommandLine::Action::ListRows) {
         QByteArray listing;

@@ -63,8 +63,15 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& defaul
     const QCommandLineOption noThumbnails("no-thumbnails", "With --from, show the originals on a page of thumbnails.");
     const QCommandLineOption noLocalScripts("no-local-scripts",
         "With --from, load the lightbox's files from the network on a page that had them beside it.");
-    parser.addOptions({ help, version, output, height, width, columns, background, border, margin, header, footer, link,
-        open, quiet, list, null, thumbnails, thumbnailSize, localScripts, from, noThumbnails, noLocalScripts });
+    const QCommandLineOption sort("sort",
+        "Put the images in order: name (the file name, then the folder, numbers as numbers, any case), date (when "
+        "the photo was taken: its EXIF date, else a date in its name, else the file's time; images without one "
+        "last), mtime (the file's time) or size (pixels, then width). Images that compare equal keep their order.",
+        "key");
+    const QCommandLineOption reverse("reverse", "Put the images in the opposite order, after any --sort.");
+    parser.addOptions(
+        { help, version, output, height, width, columns, background, border, margin, header, footer, link, open, quiet,
+            list, null, thumbnails, thumbnailSize, localScripts, from, noThumbnails, noLocalScripts, sort, reverse });
     parser.addPositionalArgument("paths", "Image files, and folders whose trees are scanned.", "PATH...");
 
     CommandLine line;
@@ -155,6 +162,21 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& defaul
     if (parser.isSet(localScripts) && settings.LinkMode != page::TLinkMode::Popup && (!fromPage || parser.isSet(link)))
         return fail(QString::fromLatin1(LocalScriptsNeedPopupText));
     line.localScripts = parser.isSet(localScripts);
+
+    if (parser.isSet(sort)) {
+        const QString key = parser.value(sort);
+        if (key == u"name")
+            line.sort = imagelist::SortKey::Name;
+        else if (key == u"date")
+            line.sort = imagelist::SortKey::DateTaken;
+        else if (key == u"mtime")
+            line.sort = imagelist::SortKey::FileDate;
+        else if (key == u"size")
+            line.sort = imagelist::SortKey::Size;
+        else
+            return fail(QStringLiteral("--sort takes name, date, mtime or size."));
+    }
+    line.reverse = parser.isSet(reverse);
 
     line.action = listing ? CommandLine::Action::ListRows : CommandLine::Action::WritePage;
     line.output = parser.value(output);

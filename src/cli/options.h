@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imagelist/row_sort.h"
 #include "page/gallery_settings.h"
 #include "page/page_reader.h"
 
@@ -23,6 +24,8 @@ struct CommandLine {
     QString error; // with UsageError: what is wrong, in one line
     QString help; // the usage text
     QString from; // a page to start from: its images, then `paths`; its settings where no option is given
+    std::optional<imagelist::SortKey> sort; // the images in this order, not in the order they were named
+    bool reverse = false; // then the other way round
 
     // Which of the page's settings the command line replaces.
     struct Given {

@@ -1,6 +1,7 @@
 #include "cli/options.h"
 #include "imagelist/folder_scan.h"
 #include "page/gallery_page.h"
+#include "support/exif_fixtures.h"
 #include "support/files.h"
 #include "support/image_fixtures.h"
 #include "support/lightbox_packages.h"
@@ -239,6 +240,9 @@ private slots:
             << QStringList { "mirevo-page", "--list", "--local-scripts", "a.png" } << Action::UsageError
             << "--local-scripts needs a page file to put them beside."
             << "";
+        QTest::newRow("an unknown sort") << QStringList { "mirevo-page", "--list", "--sort", "colour", "a.png" }
+                                         << Action::UsageError << "--sort takes name, date, mtime or size."
+                                         << "";
         QTest::newRow("open a page on standard output") << QStringList { "mirevo-page", "-o", "-", "--open", "a.png" }
                                                         << Action::UsageError << "--open needs a page file to open."
                                                         << "";
@@ -592,7 +596,8 @@ private slots:
         QCOMPARE(read(page),
             page::buildGalleryPageBytes({ photo, broken, clear }, windowDefaults(), page,
                 QLatin1String(versioninfo::CdnHost), page::nativePathStyle(),
-                page::PageThumbnails { QStringLiteral("my page-thumbs"), { photoThumbnail, "", clearThumbnail }, 100 }));
+                page::PageThumbnails {
+                    QStringLiteral("my page-thumbs"), { photoThumbnail, "", clearThumbnail }, 100 }));
         QVERIFY(read(page).contains("<a href=\"photo.jpg\"><img src=\"my%20page-thumbs/" + photoThumbnail.toLatin1()));
 
         // Another page from fewer images: the thumbnail it no longer shows goes, a file of the user's stays.
@@ -1064,6 +1069,70 @@ private slots:
         const Run full = run({ "-o", "-", m_loose }, {}, {}, QStringLiteral("/dev/full"));
         QCOMPARE(full.status, 1);
         QCOMPARE(full.err, QStringLiteral("mirevo-page: write error: No space left on device\n"));
+    }
+
+    void sortedAndReversed_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("order"); // file names
+        // Named and modified in an order that is neither the day's nor the size's.
+        QTest::newRow("as named") << QStringList {} << QStringList { "IMG_10.jpg", "b.png", "IMG_2.jpg", "A.png" };
+        QTest::newRow("name") << QStringList { "--sort", "name" }
+                              << QStringList { "A.png", "b.png", "IMG_2.jpg", "IMG_10.jpg" };
+        QTest::newRow("date taken") << QStringList { "--sort", "date" }
+                                    << QStringList { "IMG_2.jpg", "IMG_10.jpg", "A.png", "b.png" };
+        QTest::newRow("file date") << QStringList { "--sort", "mtime" }
+                                   << QStringList { "IMG_10.jpg", "IMG_2.jpg", "A.png", "b.png" };
+        QTest::newRow("size, reversed") << QStringList { "--sort", "size", "--reverse" }
+                                        << QStringList { "b.png", "A.png", "IMG_2.jpg", "IMG_10.jpg" };
+        QTest::newRow("reversed as named")
+            << QStringList { "--reverse" } << QStringList { "A.png", "IMG_2.jpg", "b.png", "IMG_10.jpg" };
+    }
+
+    void sortedAndReversed()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, order);
+        QTemporaryDir dir;
+        const auto camera = [](const char* date) {
+            test::ExifDates dates;
+            dates.original = date;
+            dates.offsetOriginal = "+00:00";
+            return test::jpegWithExif(test::exifBlock(dates)); // 8 x 8
+        };
+        const QString late = test::writeFileIn(dir, "IMG_10.jpg", camera("2024:06:12 15:00:00"));
+        const QString early = test::writeFileIn(dir, "IMG_2.jpg", camera("2024:06:12 09:00:00"));
+        const QString big = test::writeFileIn(dir, "b.png", test::qtImage({ 30, 20 }, "png"));
+        const QString mid = test::writeFileIn(dir, "A.png", test::qtImage({ 20, 20 }, "png"));
+        // The PNGs have only their files' times, both after the photos'; the photos' files are older still.
+        const auto touch = [](const QString& path, int day) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(
+                QDateTime(QDate(2024, 7, day), QTime(12, 0), Qt::UTC), QFileDevice::FileModificationTime));
+        };
+        touch(late, 1);
+        touch(early, 2);
+        touch(mid, 3);
+        touch(big, 4);
+        const QStringList named { late, big, early, mid };
+
+        const Run listed = run(QStringList { "--list" } + options + named);
+        QCOMPARE(listed.status, 0);
+        QStringList names;
+        for (const QString& line : listed.out.split(u'\n', Qt::SkipEmptyParts))
+            names.append(QFileInfo(line.section(u'\t', 0, 0)).fileName());
+        QCOMPARE(names, order);
+
+        // A page in the same order.
+        const QString page = dir.filePath("sorted.html");
+        QCOMPARE(run(QStringList { "-q", "-o", page } + options + named).status, 0);
+        QStringList expected;
+        for (const QString& name : order)
+            expected.append(dir.filePath(name));
+        QCOMPARE(read(page),
+            page::buildGalleryPageBytes(
+                expected, windowDefaults(), page, QLatin1String(versioninfo::CdnHost), page::nativePathStyle()));
     }
 
     void listing_data()
