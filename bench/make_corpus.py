@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """Makes a folder tree of N image files of mixed formats for the folder-load benchmarks.
 
-    make_corpus.py OUTPUT_DIR N [--small]
+    make_corpus.py OUTPUT_DIR N [--small | --small-mixed]
 
 A pool of images with realistic pixel sizes and metadata (camera-like JPEGs with EXIF, a thumbnail and
 XMP; PNG; animated GIF; lossy, lossless and alpha WebP; multi-page TIFF in both byte orders; BMP), a few
 mislabelled and truncated files and some non-image files is copied into folders of about 100 files.
 With --small the pool holds only small, valid PNGs and JPEGs of a few kilobytes, and no damaged file is
 added: a tree of 100,000 images then stays under a gigabyte, and loading it shows no error box.
+With --small-mixed the pool holds small images of every kind instead, camera-like JPEGs among them whose
+metadata puts the frame header tens of kilobytes into the file, and no damaged file either.
 OUTPUT_DIR/manifest.tsv lists every image file the scan will find, relative to OUTPUT_DIR, with its true
 size, or "-" where no size can be read.
 """
@@ -122,16 +124,41 @@ def small_pool():
     return items
 
 
+def small_mixed_pool():
+    """(name suffix, bytes, width, height) of small images of every kind the list reads."""
+    items = []
+    for i, size in enumerate([(160, 120), (120, 160), (200, 150)]):
+        items.append((".jpg", camera_jpeg(size, 100 + i), size))
+    for i, size in enumerate([(96, 72), (72, 96)]):
+        image = gradient(size, 110 + i)
+        items.append((".jpg", encoded(image, "JPEG", quality=85, progressive=(i == 1)), size))
+        items.append((".png", encoded(image.convert("RGBA") if i else image, "PNG"), size))
+    items.append((".png", encoded(gradient((32, 32), 112).convert("P", palette=Image.ADAPTIVE, colors=16), "PNG"),
+                  (32, 32)))
+    items.append((".gif", animated_gif((48, 32), 113), (48, 32)))
+    items.append((".webp", encoded(gradient((80, 60), 114), "WEBP", quality=80), (80, 60)))
+    items.append((".webp", encoded(gradient((64, 64), 115), "WEBP", lossless=True), (64, 64)))
+    items.append((".webp", encoded(gradient((60, 40), 116).convert("RGBA"), "WEBP", quality=70), (60, 40)))
+    items.append((".tif", tiff_pages((100, 80), 117, False), (100, 80)))
+    items.append((".tiff", tiff_pages((80, 100), 118, True), (80, 100)))
+    items.append((".bmp", encoded(gradient((40, 30), 119), "BMP"), (40, 30)))
+    return items
+
+
 def main():
-    args = [a for a in sys.argv[1:] if a != "--small"]
-    small = len(args) < len(sys.argv) - 1
-    if len(args) != 2:
+    flags = [a for a in sys.argv[1:] if a in ("--small", "--small-mixed")]
+    args = [a for a in sys.argv[1:] if a not in flags]
+    if len(args) != 2 or len(flags) > 1:
         sys.exit(__doc__)
+    small = bool(flags)
     root, count = args[0], int(args[1])
     if os.path.exists(root):
         shutil.rmtree(root)
     os.makedirs(root)
-    items = small_pool() if small else pool()
+    if flags == ["--small-mixed"]:
+        items = small_mixed_pool()
+    else:
+        items = small_pool() if small else pool()
     broken_jpeg = items[0][1][:300]  # the header is cut before the frame header
     rnd = random.Random(1)
     manifest = []

@@ -1,6 +1,6 @@
 #include "image_header.h"
 
-#include <QByteArray>
+#include <array>
 #include <cstring>
 
 namespace mirevo::imagelist {
@@ -10,7 +10,8 @@ namespace {
 constexpr qint64 ChunkSize = 4096;
 constexpr qint64 MaxDimension = 0x7FFFFFFF;
 
-// Serves reads at any offset from the last chunk read, so that most headers cost one system call.
+// Serves reads at any offset from the last chunk read, so that most headers cost one system call. The chunk
+// lives in the object: a list probes thousands of files, each without a heap block of its own.
 class Source {
 public:
     explicit Source(const ReadAt& readAt)
@@ -18,18 +19,19 @@ public:
     {
     }
 
-    // `length` bytes at `offset`, or nothing when the file ends before them.
+    // `length` bytes at `offset`, or nothing when the file ends before them. Reading another chunk ends the
+    // views given before.
     std::optional<QByteArrayView> bytes(qint64 offset, qint64 length)
     {
         if (offset < 0 || length < 0 || length > ChunkSize)
             return std::nullopt;
-        if (!m_loaded || offset < m_start || offset + length > m_start + m_chunk.size()) {
+        if (!m_loaded || offset < m_start || offset + length > m_start + m_size) {
             if (m_fileEnd >= 0 && offset + length > m_fileEnd)
                 return std::nullopt;
-            if (!load(offset) || offset + length > m_start + m_chunk.size())
+            if (!load(offset) || offset + length > m_start + m_size)
                 return std::nullopt;
         }
-        return QByteArrayView(m_chunk).sliced(offset - m_start, length);
+        return QByteArrayView(m_chunk.data() + (offset - m_start), length);
     }
 
     // The first bytes of the file, up to `length` of them.
@@ -37,27 +39,27 @@ public:
     {
         if ((!m_loaded || m_start != 0) && !load(0))
             return {};
-        return QByteArrayView(m_chunk).first(std::min<qsizetype>(length, m_chunk.size()));
+        return QByteArrayView(m_chunk.data(), std::min(length, m_size));
     }
 
 private:
     bool load(qint64 offset)
     {
-        QByteArray chunk(ChunkSize, Qt::Uninitialized);
-        const qint64 got = m_readAt(offset, chunk.data(), ChunkSize);
+        m_loaded = false;
+        const qint64 got = m_readAt(offset, m_chunk.data(), ChunkSize);
         if (got < 0 || got > ChunkSize)
             return false;
-        chunk.truncate(got);
         if (got < ChunkSize)
             m_fileEnd = offset + got;
-        m_chunk = std::move(chunk);
+        m_size = got;
         m_start = offset;
         m_loaded = true;
         return true;
     }
 
     const ReadAt& m_readAt;
-    QByteArray m_chunk;
+    std::array<char, ChunkSize> m_chunk;
+    qint64 m_size = 0;
     qint64 m_start = 0;
     qint64 m_fileEnd = -1;
     bool m_loaded = false;
@@ -138,7 +140,7 @@ std::optional<QSize> webp(QByteArrayView h)
     return std::nullopt;
 }
 
-std::optional<ImageHeader> jpeg(Source& source)
+std::optional<ImageHeader> jpeg(Source& source, HeaderDepth depth)
 {
     std::optional<ImageHeader> header;
     qint64 at = 2;
@@ -194,8 +196,10 @@ std::optional<ImageHeader> jpeg(Source& source)
             }
             // Progressive (SOF2, 6, 10, 14); a frame whose table cannot be read is taken at its worst.
             header->multipleScans = (code & 0x03) == 0x02 || components == 0 || header->sampling.size() != components;
-            if (header->multipleScans && header->sampling.size() != components)
+            if (header->multipleScans && (components == 0 || header->sampling.size() != components))
                 header->sampling = { QSize(1, 1), QSize(1, 1), QSize(1, 1) };
+            if (depth == HeaderDepth::Size)
+                return header;
         }
         at += segmentLength;
     }
@@ -238,7 +242,7 @@ std::optional<QSize> tiff(Source& source, bool bigEndian)
 
 } // namespace
 
-std::optional<ImageHeader> readHeader(const ReadAt& readAt)
+std::optional<ImageHeader> readHeader(const ReadAt& readAt, HeaderDepth depth)
 {
     Source source(readAt);
     const QByteArrayView h = source.head(32);
@@ -270,7 +274,7 @@ std::optional<ImageHeader> readHeader(const ReadAt& readAt)
     if (h.startsWith("RIFF") && h.size() >= 12 && h.sliced(8, 4) == "WEBP")
         return header(ImageFormat::WebP, webp(h));
     if (quint8(h[0]) == 0xFF && quint8(h[1]) == 0xD8 && quint8(h[2]) == 0xFF)
-        return jpeg(source);
+        return jpeg(source, depth);
     if (h.startsWith(QByteArrayView("II*\0", 4)))
         return header(ImageFormat::Tiff, tiff(source, false));
     if (h.startsWith(QByteArrayView("MM\0*", 4)))
@@ -278,27 +282,29 @@ std::optional<ImageHeader> readHeader(const ReadAt& readAt)
     return std::nullopt;
 }
 
-std::optional<ImageHeader> readHeader(QByteArrayView bytes)
+std::optional<ImageHeader> readHeader(QByteArrayView bytes, HeaderDepth depth)
 {
-    return readHeader([bytes](qint64 offset, char* out, qint64 length) -> qint64 {
-        if (offset >= bytes.size())
-            return 0;
-        const qint64 n = std::min<qint64>(length, bytes.size() - offset);
-        std::memcpy(out, bytes.data() + offset, size_t(n));
-        return n;
-    });
+    return readHeader(
+        [bytes](qint64 offset, char* out, qint64 length) -> qint64 {
+            if (offset >= bytes.size())
+                return 0;
+            const qint64 n = std::min<qint64>(length, bytes.size() - offset);
+            std::memcpy(out, bytes.data() + offset, size_t(n));
+            return n;
+        },
+        depth);
 }
 
 std::optional<QSize> readHeaderSize(const ReadAt& readAt)
 {
-    if (const auto header = readHeader(readAt))
+    if (const auto header = readHeader(readAt, HeaderDepth::Size))
         return header->size;
     return std::nullopt;
 }
 
 std::optional<QSize> readHeaderSize(QByteArrayView bytes)
 {
-    if (const auto header = readHeader(bytes))
+    if (const auto header = readHeader(bytes, HeaderDepth::Size))
         return header->size;
     return std::nullopt;
 }

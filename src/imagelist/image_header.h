@@ -23,19 +23,26 @@ struct ImageHeader {
     bool interlaced = false; // PNG: stored in seven passes, so that no row is whole before the last
     // JPEG: each component's sampling factors (horizontal, vertical), and whether the image comes in several
     // scans (progressive, or components scanned apart), for which decoders keep every coefficient of the image.
+    // Components scanned apart show only in the first scan's header, which HeaderDepth::Size does not read.
     QList<QSize> sampling;
     bool multipleScans = false;
 };
 
+// How far a header is read. A list wants only sizes and reads no further than needed for them (a JPEG's frame
+// header); a decoder's budget wants to know how the pixels are stored, which may lie further on (a JPEG's first
+// scan header, past its tables).
+enum class HeaderDepth { Size, Decoding };
+
 // The header of a BMP, GIF, PNG, JPEG, TIFF or WebP image, whatever its name, read from the first bytes of the
 // file (a JPEG's segments and a TIFF's first directory may need a few more reads). Nothing when the bytes are
-// none of these or the header is damaged.
-std::optional<ImageHeader> readHeader(const ReadAt& readAt);
-std::optional<ImageHeader> readHeader(QByteArrayView bytes);
+// none of these or the header is damaged. The size found does not depend on `depth`.
+std::optional<ImageHeader> readHeader(const ReadAt& readAt, HeaderDepth depth = HeaderDepth::Decoding);
+std::optional<ImageHeader> readHeader(QByteArrayView bytes, HeaderDepth depth = HeaderDepth::Decoding);
 
 // The pixel size written in the header of a BMP, GIF, PNG, JPEG, TIFF or WebP image, whatever its name,
 // read from the first bytes of the file (a JPEG's segments and a TIFF's first directory may need a few
-// more reads). Nothing when the bytes are none of these or the header is damaged.
+// more reads): readHeader to HeaderDepth::Size. Nothing when the bytes are none of these or the header is
+// damaged.
 std::optional<QSize> readHeaderSize(const ReadAt& readAt);
 std::optional<QSize> readHeaderSize(QByteArrayView bytes);
 

@@ -68,9 +68,12 @@ DecodeCost decodeCost(const QString& path, int box)
     if (!file.open(QIODevice::ReadOnly))
         return { .size = {}, .bytes = -1, .unreadable = true };
     const qint64 fileSize = file.size();
-    const auto header = imagelist::readHeader([&file](qint64 offset, char* out, qint64 length) -> qint64 {
-        return file.seek(offset) ? file.read(out, length) : -1;
-    });
+    // Read as far as the decoder's needs show: a JPEG's first scan tells whether more follow.
+    const auto header = imagelist::readHeader(
+        [&file](qint64 offset, char* out, qint64 length) -> qint64 {
+            return file.seek(offset) ? file.read(out, length) : -1;
+        },
+        imagelist::HeaderDepth::Decoding);
     if (!header) {
         // Formats the header reader does not know: their size as Qt's reader tells it.
         QImageReader reader(&file);

@@ -6,9 +6,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const auto found
-        = mirevo::imagelist::readHeaderSize(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const auto found = mirevo::imagelist::readHeaderSize(bytes);
     if (found && (found->width() <= 0 || found->height() <= 0))
+        std::abort();
+    // Reading on for the decoder's needs never changes the size that the list shows.
+    const auto full = mirevo::imagelist::readHeader(bytes, mirevo::imagelist::HeaderDepth::Decoding);
+    if (found.has_value() != full.has_value() || (found && *found != full->size))
+        std::abort();
+    if (full && full->format == mirevo::imagelist::ImageFormat::Jpeg && full->sampling.isEmpty())
         std::abort();
     return 0;
 }

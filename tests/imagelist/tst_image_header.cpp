@@ -4,9 +4,11 @@
 #include "support/files.h"
 #include "support/image_fixtures.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 using namespace mirevo;
@@ -18,6 +20,59 @@ class TestImageHeader : public QObject {
     QTemporaryDir m_dir;
 
     QString write(const QString& name, const QByteArray& bytes) { return test::writeFileIn(m_dir, name, bytes); }
+
+    static void appendSegment(QByteArray& jpeg, quint8 code, const QByteArray& payload)
+    {
+        const int length = int(payload.size()) + 2;
+        jpeg += char(0xFF);
+        jpeg += char(code);
+        jpeg += char(length >> 8);
+        jpeg += char(length & 0xFF);
+        jpeg += payload;
+    }
+
+    // The header of a baseline JPEG of 300 by 200 in three components, 4:2:0, whose first scan holds
+    // `scanComponents` of them and starts `gap` bytes of comments after the frame header; `frameEnd` and
+    // `scanStart` tell where those lie.
+    static QByteArray jpegFrameAndScan(int scanComponents, int gap, qint64* frameEnd, qint64* scanStart)
+    {
+        QByteArray jpeg("\xFF\xD8", 2);
+        appendSegment(jpeg, 0xC0, QByteArray::fromHex("0800C8012C03012200021101031101"));
+        *frameEnd = jpeg.size();
+        while (gap > 0) {
+            const int part = std::min(gap, 60000);
+            appendSegment(jpeg, 0xFE, QByteArray(part, 'c'));
+            gap -= part;
+        }
+        *scanStart = jpeg.size();
+        QByteArray scan(1, char(scanComponents));
+        for (int c = 1; c <= scanComponents; ++c) {
+            scan += char(c); // the component, then its tables
+            scan += char(0);
+        }
+        scan += QByteArray::fromHex("003F00");
+        appendSegment(jpeg, 0xDA, scan);
+        jpeg += QByteArray(64, '\0');
+        jpeg += QByteArray("\xFF\xD9", 2);
+        return jpeg;
+    }
+
+    // A PNG's header chunk with the given fields, its checksum made anew.
+    static QByteArray pngWithHeaderFields(int bitDepth, int colourType, bool interlaced)
+    {
+        QByteArray png = test::pngHeaderOnly({ 40, 30 });
+        png[24] = char(bitDepth);
+        png[25] = char(colourType);
+        png[28] = char(interlaced ? 1 : 0);
+        quint32 crc = 0xFFFFFFFFu;
+        for (char c : png.mid(12, 17)) {
+            crc ^= quint8(c);
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+        }
+        qToBigEndian(crc ^ 0xFFFFFFFFu, png.data() + 29);
+        return png;
+    }
 
 private slots:
     void isImageFile_data()
@@ -98,6 +153,103 @@ private slots:
         const ProbeResult probe = probeImageSize(path);
         QCOMPARE(probe.size, size);
         QVERIFY(probe.error.isEmpty());
+    }
+
+    // The list wants sizes only: the probe stops at a JPEG's frame header, wherever its first scan lies, while
+    // the decoder's budget reads on to the scan to learn that components are scanned apart.
+    void sizeStopsAtTheFrameHeader_data()
+    {
+        QTest::addColumn<int>("scanComponents");
+        QTest::addColumn<int>("gap");
+        QTest::addColumn<bool>("multipleScans");
+        QTest::newRow("one of three components, scan right after the frame") << 1 << 0 << true;
+        QTest::newRow("one of three components, scan past the first chunk") << 1 << 6000 << true;
+        QTest::newRow("one of three components, scan far past metadata") << 1 << 150000 << true;
+        QTest::newRow("all three components, scan past the first chunk") << 3 << 9000 << false;
+    }
+
+    void sizeStopsAtTheFrameHeader()
+    {
+        QFETCH(int, scanComponents);
+        QFETCH(int, gap);
+        QFETCH(bool, multipleScans);
+        qint64 frameEnd = 0;
+        qint64 scanStart = 0;
+        const QByteArray jpeg = jpegFrameAndScan(scanComponents, gap, &frameEnd, &scanStart);
+
+        struct Reads {
+            int count = 0;
+            qint64 furthestStart = -1;
+            qint64 furthestEnd = 0;
+        };
+        const auto counting = [&jpeg](Reads& reads) -> ReadAt {
+            return [&jpeg, &reads](qint64 offset, char* out, qint64 length) -> qint64 {
+                ++reads.count;
+                reads.furthestStart = std::max(reads.furthestStart, offset);
+                const qint64 n = std::clamp<qint64>(jpeg.size() - offset, 0, length);
+                std::memcpy(out, jpeg.constData() + offset, size_t(n));
+                reads.furthestEnd = std::max(reads.furthestEnd, offset + n);
+                return n;
+            };
+        };
+
+        Reads forSize;
+        QCOMPARE(readHeaderSize(counting(forSize)), std::optional<QSize>(QSize(300, 200)));
+        QCOMPARE(forSize.count, 1);
+        QVERIFY(forSize.furthestStart < frameEnd);
+
+        Reads forDecoding;
+        const auto full = readHeader(counting(forDecoding), HeaderDepth::Decoding);
+        QVERIFY(full);
+        QCOMPARE(full->size, QSize(300, 200));
+        QCOMPARE(full->multipleScans, multipleScans);
+        QCOMPARE(full->sampling, (QList<QSize> { { 2, 2 }, { 1, 1 }, { 1, 1 } }));
+        QVERIFY2(forDecoding.furthestEnd >= scanStart + 5, qPrintable(QString::number(forDecoding.furthestEnd)));
+
+        // What the frame alone tells: one scan, until a scan says otherwise.
+        const auto frameOnly = readHeader(jpeg, HeaderDepth::Size);
+        QVERIFY(frameOnly);
+        QVERIFY(!frameOnly->multipleScans);
+        QCOMPARE(frameOnly->sampling, full->sampling);
+    }
+
+    void pngHeaderFields_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("bitDepth");
+        QTest::addColumn<bool>("alpha");
+        QTest::addColumn<bool>("interlaced");
+        QImage deep(7, 5, QImage::Format_RGBA64);
+        deep.fill(Qt::darkCyan);
+        QByteArray deepPng;
+        QBuffer buffer(&deepPng);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(deep.save(&buffer, "png"));
+        QTest::newRow("8-bit RGB by Qt") << test::qtImage({ 9, 9 }, "png") << 8 << false << false;
+        QTest::newRow("8-bit RGBA by Qt") << test::qtImage({ 9, 9 }, "png", -1, true) << 8 << true << false;
+        QTest::newRow("16-bit RGBA by Qt") << deepPng << 16 << true << false;
+        QTest::newRow("interlaced RGB") << pngWithHeaderFields(8, 2, true) << 8 << false << true;
+        QTest::newRow("interlaced 16-bit grey with alpha") << pngWithHeaderFields(16, 4, true) << 16 << true << true;
+        QTest::newRow("4-bit grey") << pngWithHeaderFields(4, 0, false) << 4 << false << false;
+    }
+
+    void pngHeaderFields()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, bitDepth);
+        QFETCH(bool, alpha);
+        QFETCH(bool, interlaced);
+        const auto header = readHeader(bytes);
+        QVERIFY(header);
+        QCOMPARE(header->format, ImageFormat::Png);
+        QCOMPARE(header->bitDepth, bitDepth);
+        QCOMPARE(header->alpha, alpha);
+        QCOMPARE(header->interlaced, interlaced);
+        // Qt reads the same header: a fixture that broke the chunk would fail here first.
+        QBuffer device(&bytes);
+        QImageReader reader(&device, "png");
+        QVERIFY2(reader.size().isValid(), qPrintable(reader.errorString()));
+        QCOMPARE(header->size, reader.size());
     }
 
     void damagedBodyStillHasItsSize()
