@@ -175,6 +175,12 @@ void TAppForm::createEditCommands()
         m_sorting->reverse(m_list->selectedRows(), m_list->selection(), m_commands->ReverseOrder1->iconText());
     }));
     connect(m_history, &imagelist::RowsHistory::changed, this, &TAppForm::updateEditCommands);
+    connect(c.OpenPage1, &QAction::triggered, this, guarded([this] { OpenPage1Execute(); }));
+    connect(
+        m_loading, &ImageLoading::pageOpened, this, [this](const page::PageContents& contents, const QString& path) {
+            Panel3->showPage(contents);
+            m_create->setLastPagePath(path);
+        });
     connect(m_list, &ImageListPane::removedAll, this, [this](int count) {
         if (count > 1)
             m_status->setText(tr("%1 images removed from the list; Ctrl+Z brings them back.").arg(count));
@@ -346,6 +352,18 @@ void TAppForm::ToolButton1Click()
     for (QString& file : files)
         file = QDir::toNativeSeparators(file);
     m_loading->addFiles(files);
+}
+
+void TAppForm::OpenPage1Execute()
+{
+    platform::OpenFilesRequest request;
+    request.title = tr("Open Page");
+    request.filters = { { tr("Web page (*.html;*.htm)"), QStringLiteral("*.html;*.htm") } };
+    request.defaultSuffix = QStringLiteral("html");
+    request.multiple = false;
+    const QStringList chosen = m_dialogs.openFiles(this, request);
+    if (!chosen.isEmpty())
+        m_loading->openPage(QDir::toNativeSeparators(chosen.constFirst()));
 }
 
 void TAppForm::ToolButton2Click()

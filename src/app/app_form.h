@@ -72,6 +72,7 @@ public slots:
     void Action3Execute();
     void ToolButton1Click();
     void ToolButton2Click();
+    void OpenPage1Execute();
     void Help1Execute();
     void ToolButton3Click();
     void ToolButton7Click();

@@ -39,6 +39,8 @@ public:
 
     // One press of Create, for the images in list order and the settings of the moment.
     void run(const QStringList& images, const page::TGallerySettings& settings, bool thumbnails, bool localScripts);
+    // Where the save dialog of the next run starts: a page just opened, say.
+    void setLastPagePath(const QString& path) { m_lastPagePath = path; }
 
     bool busy() const { return m_busy; }
     // The window is closing: the run stops after the thumbnails in hand, writes no page and says nothing.

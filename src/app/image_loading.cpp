@@ -92,6 +92,11 @@ void ImageLoading::addDropped(const QList<QUrl>& urls)
     enqueue(Dropped { urls });
 }
 
+void ImageLoading::openPage(const QString& path)
+{
+    enqueue(Page { path });
+}
+
 void ImageLoading::stop()
 {
     m_waiting.clear();
@@ -121,6 +126,7 @@ void ImageLoading::startNext()
     }
     m_stop = false;
     m_silent = false;
+    m_replaceNext = false;
     ++m_command;
     m_selectionBefore = m_selection();
     m_status.clearText(); // what the last load had to say was for that load
@@ -176,6 +182,8 @@ void ImageLoading::run(const Command& command)
     try {
         if (const auto* files = std::get_if<Files>(&command)) {
             loadFiles(files->paths, failures);
+        } else if (const auto* opened = std::get_if<Page>(&command)) {
+            loadPage(opened->path, failures);
         } else if (const auto* folders = std::get_if<Folders>(&command)) {
             for (const QString& folder : folders->folders) {
                 if (!stopping())
@@ -275,6 +283,28 @@ void ImageLoading::loadFiles(const QStringList& paths, Failures& failures)
     });
 }
 
+void ImageLoading::loadPage(const QString& path, Failures& failures)
+{
+    page::PageContents contents;
+    try {
+        contents = page::readGalleryPage(path);
+    } catch (const platform::Error& error) {
+        // The list and the settings stay as they are.
+        post([this, message = error.message()] {
+            if (!m_silent)
+                m_dialogs.showMessage(m_window, tr("ERROR"), message, platform::MessageIcon::Error);
+        });
+        return;
+    }
+    post([this, contents, path] {
+        m_replaceNext = true;
+        emit pageOpened(contents, path);
+    });
+    // Images that are gone keep their places, without sizes, and are named once at the end.
+    failures.skipRest = true;
+    loadFiles(contents.images, failures);
+}
+
 void ImageLoading::addImages(const QStringList& paths, Failures& failures, bool counted)
 {
     imagelist::AddHooks hooks;
@@ -298,7 +328,12 @@ void ImageLoading::addImages(const QStringList& paths, Failures& failures, bool 
     imagelist::probeRows(
         paths,
         [this](QList<imagelist::ImageRow>&& batch) {
-            post([this, batch] { m_history.append(batch, m_command, m_selectionBefore); });
+            post([this, batch] {
+                if (std::exchange(m_replaceNext, false))
+                    m_history.replaceAll(batch, m_command, tr("Open Page"), m_selectionBefore);
+                else
+                    m_history.append(batch, m_command, m_selectionBefore);
+            });
         },
         hooks);
 }

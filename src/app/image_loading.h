@@ -16,6 +16,7 @@
 class QWidget;
 
 #include "imagelist/rows_history.h"
+#include "page/page_reader.h"
 
 namespace mirevo::platform {
 class Dialogs;
@@ -50,6 +51,8 @@ public:
     void addFiles(const QStringList& paths);
     void addFolders(const QStringList& folders);
     void addDropped(const QList<QUrl>& urls);
+    // Open Page: the images of the page at `path`, which Mirevo wrote, in place of the list's, as one step.
+    void openPage(const QString& path);
 
     bool busy() const { return m_busy; }
     // Ends the command in hand soon, keeping the rows it added, and drops those waiting; nothing more is said.
@@ -60,6 +63,8 @@ public:
 
 signals:
     void busyChanged(bool busy);
+    // A page was read: its rows follow. `path` is the page's.
+    void pageOpened(const mirevo::page::PageContents& contents, const QString& path);
 
 private:
     struct Files {
@@ -71,7 +76,10 @@ private:
     struct Dropped {
         QList<QUrl> urls;
     };
-    using Command = std::variant<Files, Folders, Dropped>;
+    struct Page {
+        QString path;
+    };
+    using Command = std::variant<Files, Folders, Dropped, Page>;
     // The damaged files of one command: after "Skip the rest" they are told once, at its end.
     struct Failures {
         bool skipRest = false;
@@ -87,6 +95,7 @@ private:
     void run(const Command& command);
     void loadFolder(const QString& folder, Failures& failures);
     void loadFiles(const QStringList& paths, Failures& failures);
+    void loadPage(const QString& path, Failures& failures);
     void addImages(const QStringList& paths, Failures& failures, bool counted);
     // Runs `work` on the window's thread, in turn with the rows and texts sent before.
     void post(std::function<void()> work);
@@ -104,6 +113,7 @@ private:
     std::function<imagelist::RowSelection()> m_selection;
     quint64 m_command = 0; // the command in hand, one number each
     imagelist::RowSelection m_selectionBefore;
+    bool m_replaceNext = false; // the next rows take the place of the list's
     platform::Dialogs& m_dialogs;
     StatusProgress& m_status;
     bool m_busy = false;

@@ -43,6 +43,8 @@ void MainCommands::createActions(QMainWindow* window)
     Action1 = action("Action1", tr("&Add File"), tr("Add File"));
     Action2 = action("Action2", tr("A&dd Folder"), tr("Add Folder"));
     Action3 = action("Action3", tr("&Clear"), tr("Clear"));
+    OpenPage1 = action("OpenPage1", tr("&Open Page..."), tr("Open Page..."));
+    OpenPage1->setShortcut(QKeySequence::Open);
     Undo1 = action("Undo1", tr("&Undo"), tr("Undo"));
     Undo1->setShortcut(QKeySequence::Undo);
     Redo1 = action("Redo1", tr("&Redo"), tr("Redo"));
@@ -78,6 +80,7 @@ void MainCommands::createMenus(QMainWindow* window)
     file->setObjectName(QStringLiteral("File1"));
     file->addAction(Action3);
     file->addSeparator();
+    file->addAction(OpenPage1);
     file->addAction(Action1);
     file->addAction(Action2);
     file->addSeparator();

@@ -20,6 +20,7 @@ public:
     QAction* Action1 = nullptr; // Add File
     QAction* Action2 = nullptr; // Add Folder
     QAction* Action3 = nullptr; // Clear
+    QAction* OpenPage1 = nullptr;
     QAction* Undo1 = nullptr;
     QAction* Redo1 = nullptr;
     QAction* SortByName1 = nullptr;

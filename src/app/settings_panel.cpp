@@ -60,7 +60,7 @@ SettingsPanel::SettingsPanel(platform::Dialogs& dialogs, QString siteHost, QWidg
     // Qt's own limit would cut a pasted header or footer without a word.
     for (QLineEdit* text : { Edit6, Edit7 })
         text->setMaxLength(MaxPageTextLength);
-    SpinEdit1 = new widgets::ColumnsSpinBox(1, 999999, defaults.Columns, this);
+    SpinEdit1 = new widgets::ColumnsSpinBox(1, MostColumns, defaults.Columns, this);
     SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
     Shape1 = new widgets::ColorSwatch(this);
     Shape1->setObjectName(QStringLiteral("Shape1"));
@@ -183,6 +183,32 @@ bool SettingsPanel::makeThumbnails() const
 bool SettingsPanel::localScripts() const
 {
     return m_localScripts->isEnabled() && m_localScripts->isChecked();
+}
+
+void SettingsPanel::showPage(const page::PageContents& contents)
+{
+    const page::TGallerySettings& s = contents.settings;
+    Edit1->setText(s.ThumbnailHeight);
+    Edit2->setText(s.ThumbnailWidth);
+    // Any count above the number of images, or none, puts them all on one line.
+    const qsizetype images = contents.images.size();
+    const bool oneLine = s.Columns < 1 || s.Columns > images;
+    if (!(oneLine && SpinEdit1->value() > images))
+        SpinEdit1->setValue(oneLine ? int(std::min<qsizetype>(images + 1, MostColumns)) : s.Columns);
+    Edit5->setText(s.BackgroundColor);
+    Edit5Change();
+    Edit4->setText(s.Border);
+    Edit3->setText(s.Margin);
+    Edit6->setText(s.HeaderText);
+    Edit7->setText(s.FooterText);
+    QRadioButton* mode[] = { RadioButton1, RadioButton2, RadioButton3, RadioButton4 };
+    const int index = s.LinkMode == page::TLinkMode::NoLink ? 0
+        : s.LinkMode == page::TLinkMode::SameTab            ? 1
+        : s.LinkMode == page::TLinkMode::NewTab             ? 2
+                                                            : 3;
+    mode[index]->setChecked(true);
+    m_makeThumbnails->setChecked(contents.thumbnails);
+    m_localScripts->setChecked(contents.localScripts);
 }
 
 page::TGallerySettings SettingsPanel::gallerySettings() const

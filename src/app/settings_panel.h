@@ -1,6 +1,7 @@
 #pragma once
 
 #include "page/gallery_settings.h"
+#include "page/page_reader.h"
 
 #include <QColor>
 #include <QWidget>
@@ -24,6 +25,7 @@ namespace mirevo::app {
 // click on a thumbnail does. Hidden at start; the window shows and hides it.
 // Far beyond any real header or footer, which go into the page whole.
 inline constexpr int MaxPageTextLength = 1000000;
+inline constexpr int MostColumns = 999999;
 
 class SettingsPanel : public QWidget {
     Q_OBJECT
@@ -43,6 +45,9 @@ public:
     bool makeThumbnails() const;
     // With Popup: the lightbox's files go in a folder beside the page.
     bool localScripts() const;
+    // The values a page was made with. A column count that the page cannot tell (no row full) keeps the panel's
+    // when that writes the same page.
+    void showPage(const page::PageContents& contents);
 
     void Edit5Change();
     void Shape1MouseDown();

@@ -65,13 +65,25 @@ void RowsHistory::append(const QList<ImageRow>& rows, quint64 command, const Row
     m_rows.appendRows(rows);
     if (m_redo.empty() && !m_undo.empty()) {
         Step& last = m_undo.back();
-        if (last.kind == Step::Append && last.command == command && last.a + last.b == at) {
+        if ((last.kind == Step::Append || last.kind == Step::Replace) && last.command == command
+            && last.a + last.b == at) {
             last.b += int(rows.size());
             emit changed();
             return;
         }
     }
     push({ .kind = Step::Append, .selection = selection, .command = command, .a = at, .b = int(rows.size()) });
+}
+
+void RowsHistory::replaceAll(
+    const QList<ImageRow>& rows, quint64 command, const QString& name, const RowSelection& selection)
+{
+    Step step { .kind = Step::Replace, .name = name, .selection = selection, .command = command };
+    step.rows = m_rows.rows();
+    step.b = int(rows.size());
+    m_rows.clear();
+    m_rows.appendRows(rows);
+    push(std::move(step));
 }
 
 void RowsHistory::exchangeRows(int a, int b, const QString& name, const RowSelection& selection)
@@ -242,6 +254,18 @@ void RowsHistory::apply(Step& step, bool forward)
         else
             m_rows.appendRows(step.rows);
         break;
+    case Step::Replace:
+        // Whichever rows are not in the list are kept here.
+        if (forward) {
+            step.rows = m_rows.rows();
+            m_rows.clear();
+            m_rows.appendRows(std::exchange(step.added, {}));
+        } else {
+            step.added = m_rows.rows();
+            m_rows.clear();
+            m_rows.appendRows(std::exchange(step.rows, {}));
+        }
+        break;
     }
 }
 
@@ -251,8 +275,10 @@ void RowsHistory::account(Step& step, int sign)
         // A removed row's path is held here alone once the list lets it go.
         qsizetype bytes = qsizetype(sizeof(Step)) + step.name.size() * 2
             + qsizetype(step.selection.size() * sizeof(RowSpan)) + qsizetype(step.places.size() * sizeof(int));
-        for (const ImageRow& row : step.rows)
-            bytes += qsizetype(sizeof(ImageRow)) + 32 + row.path.size() * 2;
+        for (const QList<ImageRow>* rows : { &step.rows, &step.added }) {
+            for (const ImageRow& row : *rows)
+                bytes += qsizetype(sizeof(ImageRow)) + 32 + row.path.size() * 2;
+        }
         step.bytes = bytes;
     }
     m_bytes += sign * step.bytes;

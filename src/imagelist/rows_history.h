@@ -33,6 +33,9 @@ public:
     // Rows of one add command (`command`, any number that the next command does not reuse) come in batches;
     // batches that follow each other make one step.
     void append(const QList<ImageRow>& rows, quint64 command, const RowSelection& selection);
+    // The first batch of a command whose rows take the place of the whole list, as one step named `name`;
+    // the command's later batches are appended to it.
+    void replaceAll(const QList<ImageRow>& rows, quint64 command, const QString& name, const RowSelection& selection);
     void exchangeRows(int a, int b, const QString& name, const RowSelection& selection);
     void moveRowTo(int from, int to, const QString& name, const RowSelection& selection);
     void moveRowsBefore(const QList<int>& moved, int before, const QString& name, const RowSelection& selection);
@@ -58,14 +61,15 @@ signals:
 
 private:
     struct Step {
-        enum Kind { Append, Exchange, Move, Reorder, Remove, Clear } kind;
+        enum Kind { Append, Exchange, Move, Reorder, Remove, Clear, Replace } kind;
         QString name {};
         RowSelection selection {}; // before the step when it is to undo, after it when it is to redo
         quint64 command = 0;
-        int a = 0; // Append: first row; Exchange: one row; Move: from; Reorder: first row
-        int b = 0; // Append: count; Exchange: the other row; Move: to
+        int a = 0; // Append: first row; Exchange: one row; Move: from; Reorder: first row; Replace: 0
+        int b = 0; // Append, Replace: count of the rows added; Exchange: the other row; Move: to
         std::vector<int> places {}; // Reorder: the order; Remove: the removed rows' indices
-        QList<ImageRow> rows {}; // Remove, Clear: the removed rows; Append: its rows while undone
+        QList<ImageRow> rows {}; // Remove, Clear, Replace: the removed rows; Append: its rows while undone
+        QList<ImageRow> added {}; // Replace: its rows while undone
         qsizetype bytes = 0;
     };
 

@@ -121,7 +121,7 @@ QStringList QtDialogs::openFiles(QWidget* parent, const OpenFilesRequest& reques
     // Qt's own dialog, so that the type list reads as the program words it and a preview fits beside it.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     applyFilters(dialog, request.filters);
     dialog.setDefaultSuffix(request.defaultSuffix);
     if (request.preview) {

@@ -23,6 +23,7 @@ struct OpenFilesRequest {
     QList<FileFilter> filters;
     QString defaultSuffix;
     bool preview = false; // show the picture chosen in the list beside it
+    bool multiple = true; // several files may be chosen
 };
 
 struct FoldersRequest {

@@ -100,7 +100,8 @@ private slots:
         QCOMPARE(menus[0]->text(), QStringLiteral("F&ile"));
         QCOMPARE(menus[1]->text(), QStringLiteral("E&dit"));
         QCOMPARE(menus[2]->text(), QStringLiteral("H&elp"));
-        QCOMPARE(menuItems(menus[0]->menu()), QStringList({ "&Clear", "-", "&Add File", "A&dd Folder", "-", "&Exit" }));
+        QCOMPARE(menuItems(menus[0]->menu()),
+            QStringList({ "&Clear", "-", "&Open Page... [Ctrl+O]", "&Add File", "A&dd Folder", "-", "&Exit" }));
         QCOMPARE(menuItems(menus[1]->menu()),
             QStringList({ "&Undo [Ctrl+Z]", "&Redo [Ctrl+Shift+Z]", "-", "Sort by &Name", "Sort by Date &Taken",
                 "Sort by File &Date", "Sort by &Size", "-", "&Reverse Order" }));

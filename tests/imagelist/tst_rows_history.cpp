@@ -92,6 +92,10 @@ void RowsHistoryTest::everyStepUndoesAndRedoes_data()
     QTest::newRow("clear") << Change([=](RowsHistory& h) { h.clear("Clear", sel); }) << "Clear" << QStringList {};
     QTest::newRow("append") << Change([=](RowsHistory& h) { h.append(numbered(2, 100), 7, sel); }) << "Add 2 Images"
                             << QStringList { "p0", "p1" };
+    QTest::newRow("replace in two batches") << Change([=](RowsHistory& h) {
+        h.replaceAll(numbered(2, 500), 8, "Open Page", sel);
+        h.append(numbered(1, 502), 8, {});
+    }) << "Open Page" << QStringList { "p500", "p501", "p502" };
 }
 
 void RowsHistoryTest::everyStepUndoesAndRedoes()
@@ -140,7 +144,7 @@ void RowsHistoryTest::randomEditsUndoToTheStartAndRedoToTheEnd()
             for (int i = 0; i < n; ++i)
                 if (random.bounded(4) == 0)
                     some.append(i);
-            switch (random.bounded(n == 0 ? 1 : 7)) {
+            switch (random.bounded(n == 0 ? 1 : 8)) {
             case 0:
                 history.append(numbered(1 + int(random.bounded(5)), added), quint64(step), {});
                 added += 10;
@@ -168,6 +172,10 @@ void RowsHistoryTest::randomEditsUndoToTheStartAndRedoToTheEnd()
             case 6:
                 if (random.bounded(4) == 0)
                     history.clear("x", {});
+                break;
+            case 7:
+                history.replaceAll(numbered(1 + int(random.bounded(5)), added), quint64(step), "x", {});
+                added += 10;
                 break;
             }
             if (model.rows() != states.last())
