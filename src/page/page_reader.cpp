@@ -2,9 +2,9 @@
 
 #include "gallery_page.h"
 #include "lightbox_files.h"
+#include "platform/read_only_file.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
@@ -527,28 +527,29 @@ PageContents parseGalleryPage(QByteArrayView bytes, const QString& pagePath, Pat
 
 PageContents readGalleryPage(const QString& pagePath, PathStyle style)
 {
-    QFile file(pagePath);
-    const auto cannotRead = [&] {
+    // Only a regular file: a pipe or a device chosen as the page would keep the reader waiting for ever.
+    platform::ReadOnlyFile file(pagePath);
+    const auto cannotRead = [&](const QString& reason) {
         return platform::Error(
-            QStringLiteral("Cannot read file \"%1\". %2").arg(QDir::toNativeSeparators(pagePath), file.errorString()));
+            QStringLiteral("Cannot read file \"%1\". %2").arg(QDir::toNativeSeparators(pagePath), reason));
     };
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw cannotRead();
-    if (!file.isSequential() && file.size() > MaxPageBytes)
+    if (!file.isOpen())
+        throw cannotRead(file.errorString());
+    const qint64 size = QFileInfo(pagePath).size();
+    if (size > MaxPageBytes)
         throw NotOurPage(tooLargeText(pagePath));
     // In pieces, so that a file that is no page is refused by its first line that is too long, not read whole.
     constexpr qint64 Piece = qint64(1) << 20;
     QByteArray bytes;
-    if (!file.isSequential())
-        bytes.reserve(file.size());
+    bytes.reserve(qsizetype(size));
     qint64 lineLength = 0;
     qsizetype lines = 1;
     for (;;) {
         const qsizetype start = bytes.size();
         bytes.resize(start + Piece);
-        const qint64 got = file.read(bytes.data() + start, Piece);
+        const qint64 got = file.readAt(start, bytes.data() + start, Piece);
         if (got < 0)
-            throw cannotRead();
+            throw cannotRead(QString::fromLocal8Bit(std::strerror(errno)));
         bytes.resize(start + got);
         if (got == 0)
             break;

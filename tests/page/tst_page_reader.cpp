@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace mirevo::page;
 
 Q_DECLARE_METATYPE(mirevo::page::PathStyle)
@@ -386,6 +388,40 @@ private slots:
             error = e.message();
         }
         QVERIFY2(error.startsWith("Cannot read file \"" + dir.filePath("missing.html") + "\". "), qPrintable(error));
+    }
+
+    void onlyARegularFileIsRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a named pipe that nobody writes") << "fifo"
+                                                         << "Not a regular file but a named pipe";
+        QTest::newRow("a device") << "device"
+                                  << "Not a regular file but a device or socket";
+        QTest::newRow("a folder") << "folder"
+                                  << "Is a directory";
+    }
+
+    void onlyARegularFileIsRead()
+    {
+        // Chosen as the page by mistake, none of them may keep the reader waiting.
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QString path = dir.filePath("page.html");
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == "device")
+            path = QStringLiteral("/dev/zero");
+        else
+            QVERIFY(QDir().mkpath(path));
+        QString error;
+        try {
+            readGalleryPage(path, PathStyle::Posix);
+        } catch (const mirevo::platform::Error& e) {
+            error = e.message();
+        }
+        QCOMPARE(error, QStringLiteral("Cannot read file \"%1\". %2").arg(path, reason));
     }
 
     // Random settings and lists, seeded so that a failure comes back: every page reads back to what made it.
