@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace mirevo::thumbs {
 
 namespace {
@@ -9,6 +13,8 @@ namespace {
 // Blocks of up to 4096 by 4096 samples of 255 sum within 32 bits.
 constexpr int LargestFactor = 4095;
 constexpr int ShortestSide = 16;
+// Column sums of this many rows of 255 fill 16 bits.
+constexpr int RowsPerFold = 257;
 
 // c * a / 255, rounded, without a division.
 inline quint32 premultiplied(quint32 c, quint32 a)
@@ -30,6 +36,47 @@ int blockBegin(qint64 k, int blocks, int length)
     return int(k * length / blocks);
 }
 
+inline quint32 eightBits(uchar v)
+{
+    return v;
+}
+
+inline quint32 eightBits(quint16 v)
+{
+    return quint32(v >> 8);
+}
+
+// columns[i] += the 8 bits of row[i], for `count` samples: the bulk of the work for a large image.
+void addColumns(quint16* columns, const uchar* row, qsizetype count)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        auto* c = reinterpret_cast<__m128i*>(columns + i);
+        _mm_storeu_si128(c, _mm_add_epi16(_mm_loadu_si128(c), _mm_unpacklo_epi8(v, zero)));
+        _mm_storeu_si128(c + 1, _mm_add_epi16(_mm_loadu_si128(c + 1), _mm_unpackhi_epi8(v, zero)));
+    }
+#endif
+    for (; i < count; ++i)
+        columns[i] = quint16(columns[i] + row[i]);
+}
+
+void addColumns(quint16* columns, const quint16* row, qsizetype count)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= count; i += 8) {
+        const __m128i v = _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)), 8);
+        auto* c = reinterpret_cast<__m128i*>(columns + i);
+        _mm_storeu_si128(c, _mm_add_epi16(_mm_loadu_si128(c), v));
+    }
+#endif
+    for (; i < count; ++i)
+        columns[i] = quint16(columns[i] + (row[i] >> 8));
+}
+
 } // namespace
 
 AreaReducer::AreaReducer(QSize source, int channels, QSize reduced)
@@ -46,6 +93,7 @@ AreaReducer::AreaReducer(QSize source, int channels, QSize reduced)
     if (m_image.isNull())
         return;
     m_sums.assign(size_t(reduced.width()) * size_t(channels), 0);
+    m_columns.assign(size_t(m_width) * size_t(channels), 0);
     m_columnBegins.resize(size_t(reduced.width()) + 1);
     for (int k = 0; k <= reduced.width(); ++k)
         m_columnBegins[size_t(k)] = blockBegin(k, reduced.width(), m_width);
@@ -57,41 +105,70 @@ QSize AreaReducer::reducedSize(QSize source, QSize fitted)
     return { reducedLength(source.width(), fitted.width()), reducedLength(source.height(), fitted.height()) };
 }
 
-qint64 AreaReducer::bytesFor(QSize reduced)
+qint64 AreaReducer::bytesFor(QSize source, QSize reduced)
 {
     const qint64 width = reduced.width();
-    return width * reduced.height() * 4 + width * 4 * 4 + width * 4;
+    return width * reduced.height() * 4 + width * 4 * 4 + width * 4 + qint64(source.width()) * 4 * 2;
 }
 
-template <int Channels> void AreaReducer::accumulate(const uchar* row)
+// Samples with alpha are premultiplied one by one; the others go down the columns as they are.
+template <int Channels, typename Sample> void AreaReducer::accumulate(const Sample* row)
+{
+    quint16* columns = m_columns.data();
+    if constexpr (Channels == 1 || Channels == 3) {
+        addColumns(columns, row, qsizetype(m_width) * Channels);
+    } else {
+        const Sample* p = row;
+        quint16* c = columns;
+        for (int x = 0; x < m_width; ++x, p += Channels, c += Channels) {
+            const quint32 a = eightBits(p[Channels - 1]);
+            for (int k = 0; k < Channels - 1; ++k)
+                c[k] = quint16(c[k] + premultiplied(eightBits(p[k]), a));
+            c[Channels - 1] = quint16(c[Channels - 1] + a);
+        }
+    }
+}
+
+template <int Channels> void AreaReducer::fold()
 {
     quint32* sums = m_sums.data();
+    const quint16* columns = m_columns.data();
     const int blocks = m_image.width();
     for (int block = 0; block < blocks; ++block) {
         const int begin = m_columnBegins[size_t(block)];
         const int end = m_columnBegins[size_t(block) + 1];
         quint32 s[Channels] = {};
-        const uchar* p = row + qsizetype(begin) * Channels;
+        const quint16* p = columns + qsizetype(begin) * Channels;
         for (int x = begin; x < end; ++x, p += Channels) {
-            if constexpr (Channels == 2) {
-                s[0] += premultiplied(p[0], p[1]);
-                s[1] += p[1];
-            } else if constexpr (Channels == 4) {
-                s[0] += premultiplied(p[0], p[3]);
-                s[1] += premultiplied(p[1], p[3]);
-                s[2] += premultiplied(p[2], p[3]);
-                s[3] += p[3];
-            } else {
-                for (int c = 0; c < Channels; ++c)
-                    s[c] += p[c];
-            }
+            for (int c = 0; c < Channels; ++c)
+                s[c] += p[c];
         }
         for (int c = 0; c < Channels; ++c)
             sums[block * Channels + c] += s[c];
     }
 }
 
-void AreaReducer::addRow(const uchar* row)
+void AreaReducer::foldColumns()
+{
+    switch (m_channels) {
+    case 1:
+        fold<1>();
+        break;
+    case 2:
+        fold<2>();
+        break;
+    case 3:
+        fold<3>();
+        break;
+    default:
+        fold<4>();
+        break;
+    }
+    std::fill(m_columns.begin(), m_columns.end(), quint16(0));
+    m_unfolded = 0;
+}
+
+template <typename Sample> void AreaReducer::add(const Sample* row)
 {
     if (m_image.isNull() || m_row >= m_height)
         return;
@@ -109,8 +186,21 @@ void AreaReducer::addRow(const uchar* row)
         accumulate<4>(row);
         break;
     }
-    if (++m_row == m_bandEnd)
+    ++m_row;
+    if (++m_unfolded == RowsPerFold || m_row == m_bandEnd)
+        foldColumns();
+    if (m_row == m_bandEnd)
         flush();
+}
+
+void AreaReducer::addRow(const uchar* row)
+{
+    add(row);
+}
+
+void AreaReducer::addRow(const quint16* row)
+{
+    add(row);
 }
 
 void AreaReducer::flush()

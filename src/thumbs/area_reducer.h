@@ -19,17 +19,22 @@ public:
     // resize still has pixels to choose from, and never below 16 pixels (a thin strip keeps its few columns,
     // whose blocks would otherwise differ in size by much of themselves). Bounded by the box, whatever the source.
     static QSize reducedSize(QSize source, QSize fitted);
-    // What a reducer to `reduced` holds, in bytes.
-    static qint64 bytesFor(QSize reduced);
+    // What a reducer of `source` to `reduced` holds, in bytes.
+    static qint64 bytesFor(QSize source, QSize reduced);
 
     bool isNull() const { return m_image.isNull(); }
     // One row of `source.width() * channels` samples; rows past the last are ignored.
     void addRow(const uchar* row);
+    // The same of 16-bit samples, of which the high byte counts.
+    void addRow(const quint16* row);
     // The reduced image, once every row came: Grayscale8, RGB32 or ARGB32_Premultiplied.
     QImage result() const { return m_image; }
 
 private:
-    template <int Channels> void accumulate(const uchar* row);
+    template <int Channels, typename Sample> void accumulate(const Sample* row);
+    template <typename Sample> void add(const Sample* row);
+    template <int Channels> void fold();
+    void foldColumns();
     void flush();
 
     int m_width;
@@ -39,7 +44,11 @@ private:
     int m_band = 0;
     int m_bandBegin = 0;
     int m_bandEnd = 0;
+    int m_unfolded = 0; // rows in the column sums
     std::vector<int> m_columnBegins; // of each block, and the width at the end
+    // Rows are first summed down each column, a few rows at a time: adding a row is then one pass of wide
+    // additions; the columns are summed into the blocks once for those rows.
+    std::vector<quint16> m_columns;
     std::vector<quint32> m_sums;
     QImage m_image;
 };

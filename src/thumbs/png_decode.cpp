@@ -142,7 +142,7 @@ qint64 pngDecodeBytes(QSize size, int box)
     // expanded pixels; then the reducer's sums and picture, and the final resize.
     const QSize target = fitted(size, box);
     const qint64 rows = qint64(size.width()) * 8 * 3;
-    const qint64 reduced = AreaReducer::bytesFor(AreaReducer::reducedSize(size, target));
+    const qint64 reduced = AreaReducer::bytesFor(size, AreaReducer::reducedSize(size, target));
     return rows + reduced + qint64(target.width()) * target.height() * 4 + 4 * MiB;
 }
 

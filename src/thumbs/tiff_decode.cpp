@@ -4,6 +4,7 @@
 #include "thumbnail.h"
 
 #include <QColorSpace>
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <tiffio.h>
@@ -16,6 +17,9 @@ namespace {
 constexpr qint64 MiB = qint64(1) << 20;
 // A file of reduced copies may hold many; looking at more would only cost time.
 constexpr int LargestDirectoryCount = 64;
+// Strips up to this size, decoded, are read whole: libtiff then inflates them in one call with its fastest
+// inflater instead of row by row. Larger ones, a whole image in one strip at worst, are read by rows.
+constexpr qint64 LargestWholeStrip = 8 * MiB;
 
 tsize_t readProc(thandle_t handle, tdata_t out, tsize_t length)
 {
@@ -100,6 +104,8 @@ struct Layout {
     bool tiled = false;
     QSize tile;
     qint64 largestChunk = 0; // compressed, of one strip or tile
+    int rowsPerStrip = 1;
+    qint64 stripBytes = 0; // decoded, of one whole strip
 };
 
 std::optional<Layout> layoutOf(TIFF* tiff)
@@ -149,6 +155,11 @@ std::optional<Layout> layoutOf(TIFF* tiff)
             || tileWidth == 0 || tileLength == 0 || tileWidth > 0x10000 || tileLength > 0x10000)
             return std::nullopt;
         layout.tile = QSize(int(tileWidth), int(tileLength));
+    } else {
+        uint32_t rowsPerStrip = height;
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        layout.rowsPerStrip = int(std::clamp<uint32_t>(rowsPerStrip, 1, height));
+        layout.stripBytes = qint64(TIFFStripSize64(tiff));
     }
     const uint32_t chunks = layout.tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
     for (uint32_t i = 0; i < chunks; ++i)
@@ -167,10 +178,12 @@ qint64 bytesFor(const Layout& layout, QSize target)
         const qint64 tileBytes = qint64(layout.tile.width()) * layout.tile.height() * pixelBytes;
         const qint64 tilesAcross = (width + layout.tile.width() - 1) / layout.tile.width();
         bytes += tileBytes + tilesAcross * layout.tile.width() * layout.tile.height() * layout.channels;
+    } else if (layout.stripBytes > 0 && layout.stripBytes <= LargestWholeStrip) {
+        bytes += layout.stripBytes + width * layout.channels;
     } else {
         bytes += width * pixelBytes * 4 + width * layout.channels;
     }
-    bytes += AreaReducer::bytesFor(AreaReducer::reducedSize(layout.size, target)) + width * 4 * 4;
+    bytes += AreaReducer::bytesFor(layout.size, AreaReducer::reducedSize(layout.size, target)) + width * 4 * 4;
     return bytes + qint64(target.width()) * target.height() * 4 + 4 * MiB;
 }
 
@@ -227,19 +240,40 @@ void toEightBits(const void* in, uchar* out, qsizetype samples, int bits)
         out[i] = uchar(wide[i] >> 8);
 }
 
+// One row of the file's samples into the reducer: 16-bit ones go as they are, the reducer takes their high byte.
+void addRow(AreaReducer& reducer, const uchar* row, int bits)
+{
+    if (bits == 16)
+        reducer.addRow(reinterpret_cast<const quint16*>(row));
+    else
+        reducer.addRow(row);
+}
+
 bool readStrips(TIFF* tiff, const Layout& layout, AreaReducer& reducer)
 {
     const qint64 scanline = qint64(TIFFScanlineSize64(tiff));
     const qsizetype samples = qsizetype(layout.size.width()) * layout.samples;
     if (scanline < samples * layout.bits / 8)
         return false;
+    const int height = layout.size.height();
+    if (layout.stripBytes >= scanline * layout.rowsPerStrip && layout.stripBytes <= LargestWholeStrip) {
+        // Rows of 16-bit samples start at even offsets of an allocation aligned for any type.
+        std::vector<uchar> strip(static_cast<size_t>(layout.stripBytes));
+        for (int top = 0, index = 0; top < height; top += layout.rowsPerStrip, ++index) {
+            const int rows = std::min(layout.rowsPerStrip, height - top);
+            const tmsize_t wanted = tmsize_t(scanline * rows);
+            if (TIFFReadEncodedStrip(tiff, uint32_t(index), strip.data(), wanted) != wanted)
+                return false;
+            for (int y = 0; y < rows; ++y)
+                addRow(reducer, strip.data() + qsizetype(y) * scanline, layout.bits);
+        }
+        return true;
+    }
     std::vector<uchar> in(static_cast<size_t>(scanline));
-    std::vector<uchar> row(static_cast<size_t>(samples));
-    for (int y = 0; y < layout.size.height(); ++y) {
+    for (int y = 0; y < height; ++y) {
         if (TIFFReadScanline(tiff, in.data(), uint32_t(y), 0) < 0)
             return false;
-        toEightBits(in.data(), row.data(), samples, layout.bits);
-        reducer.addRow(row.data());
+        addRow(reducer, in.data(), layout.bits);
     }
     return true;
 }

@@ -63,6 +63,8 @@ void writeDirectory(TIFF* tiff, const QImage& source, const TiffKind& kind, bool
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, kind.grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, kind.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, uint16_t(kind.compression));
+    if (kind.predictor != 1)
+        TIFFSetField(tiff, TIFFTAG_PREDICTOR, uint16_t(kind.predictor));
     TIFFSetField(tiff, TIFFTAG_ORIENTATION, uint16_t(kind.orientation));
     if (reduced)
         TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, uint32_t(FILETYPE_REDUCEDIMAGE));

@@ -12,6 +12,7 @@ struct TiffKind {
     bool grey = false;
     bool alpha = false; // an extra sample of unassociated alpha
     int compression = 1; // COMPRESSION_*: 1 none, 5 LZW, 8 deflate
+    int predictor = 1; // PREDICTOR_*: 1 none, 2 horizontal differences (LZW and deflate only)
     int rowsPerStrip = 16; // when not tiled
     int tile = 0; // tiles of this size, when above 0
     bool separatePlanes = false;

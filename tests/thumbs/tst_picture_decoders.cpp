@@ -303,6 +303,10 @@ private slots:
             << K { .grey = true, .alpha = true } << true << large << 128;
         QTest::newRow("one strip of every row, deflate")
             << K { .compression = 8, .rowsPerStrip = 1203 } << false << large << 128;
+        QTest::newRow("one strip of every row, too large to hold: by rows")
+            << K { .bits = 16, .alpha = true, .compression = 8, .rowsPerStrip = 1203 } << true << large << 128;
+        QTest::newRow("strips of 128 rows, 16 bits, deflate with the predictor")
+            << K { .bits = 16, .compression = 8, .predictor = 2, .rowsPerStrip = 128 } << false << large << 128;
         QTest::newRow("tiles, cut at the edges") << K { .tile = 256 } << false << large << 128;
         QTest::newRow("tiles, 16 bits with alpha, deflate")
             << K { .bits = 16, .alpha = true, .compression = 8, .tile = 128 } << true << large << 128;
@@ -369,6 +373,13 @@ private slots:
         for (qsizetype i = 16; i < tiles.size() / 2; i += 7)
             junk[i] = char(0xA5);
         QTest::newRow("tiles: junk for compressed pixels") << junk;
+        // One strip too large to hold whole: read by rows, which fail at the first that does not inflate.
+        const QByteArray oneStrip = test::tiffOf(
+            picture({ 1601, 1203 }, true), { .bits = 16, .alpha = true, .compression = 8, .rowsPerStrip = 1203 });
+        QByteArray spoilt = oneStrip;
+        for (qsizetype i = oneStrip.size() / 3; i < oneStrip.size() / 2; i += 5)
+            spoilt[i] = char(0x5A);
+        QTest::newRow("one strip read by rows: junk for compressed pixels") << spoilt;
     }
 
     // Pixel data that does not decode is damaged for the strip reader as for Qt's reader.
