@@ -407,7 +407,7 @@ void TAppForm::ToolButton4Click()
     m_status->clearText(); // what the last load had to say was for that load
     // A close during the run ends the program once the run has stopped.
     const auto ended = qScopeGuard([this] { quitIfClosed(); });
-    m_create->run(m_rows->paths(), gallerySettings(), Panel3->makeThumbnails(), Panel3->localScripts());
+    m_create->run(m_rows->paths(), gallerySettings(), Panel3->thumbnailBox(), Panel3->localScripts());
 }
 
 void TAppForm::ToolButton7Click()

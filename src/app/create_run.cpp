@@ -38,7 +38,7 @@ void CreateRun::stop()
 }
 
 void CreateRun::run(
-    const QStringList& images, const page::TGallerySettings& settings, bool thumbnails, bool localScripts)
+    const QStringList& images, const page::TGallerySettings& settings, int thumbnailBox, bool localScripts)
 {
     if (m_busy)
         return;
@@ -60,8 +60,7 @@ void CreateRun::run(
     m_lastPagePath = chosen;
 
     // A pipe chosen as the page that nobody reads would hold the run for ever.
-    gallery::GalleryJob job { images, settings, QDir::toNativeSeparators(chosen), m_cdnHost,
-        thumbnails ? thumbs::defaultBoxFor(settings.ThumbnailHeight, settings.ThumbnailWidth) : 0, false };
+    gallery::GalleryJob job { images, settings, QDir::toNativeSeparators(chosen), m_cdnHost, thumbnailBox, false };
     if (localScripts)
         job.localScripts = gallery::lightboxSourceFor(m_cdnHost);
     start(job);

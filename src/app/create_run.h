@@ -38,7 +38,8 @@ public:
     ~CreateRun() override;
 
     // One press of Create, for the images in list order and the settings of the moment.
-    void run(const QStringList& images, const page::TGallerySettings& settings, bool thumbnails, bool localScripts);
+    // `thumbnailBox`: the square of the thumbnails to make beside the page; 0 for none.
+    void run(const QStringList& images, const page::TGallerySettings& settings, int thumbnailBox, bool localScripts);
     // Where the save dialog of the next run starts: a page just opened, say.
     void setLastPagePath(const QString& path) { m_lastPagePath = path; }
 

@@ -4,6 +4,7 @@
 #include "page/colors.h"
 #include "page/product_slug.h"
 #include "platform/dialogs.h"
+#include "thumbs/thumbnail_folder.h"
 #include "versioninfo/identity.h"
 #include "widgets/input_fields.h"
 
@@ -180,6 +181,15 @@ bool SettingsPanel::makeThumbnails() const
     return m_makeThumbnails->isChecked();
 }
 
+int SettingsPanel::thumbnailBox() const
+{
+    if (!makeThumbnails())
+        return 0;
+    if (m_pageBox > 0 && Edit1->text() == m_pageHeight && Edit2->text() == m_pageWidth)
+        return m_pageBox;
+    return thumbs::defaultBoxFor(Edit1->text(), Edit2->text());
+}
+
 bool SettingsPanel::localScripts() const
 {
     return m_localScripts->isEnabled() && m_localScripts->isChecked();
@@ -209,6 +219,9 @@ void SettingsPanel::showPage(const page::PageContents& contents)
     mode[index]->setChecked(true);
     m_makeThumbnails->setChecked(contents.thumbnails);
     m_localScripts->setChecked(contents.localScripts);
+    m_pageBox = contents.thumbnails ? contents.thumbnailBox : 0;
+    m_pageHeight = s.ThumbnailHeight;
+    m_pageWidth = s.ThumbnailWidth;
 }
 
 page::TGallerySettings SettingsPanel::gallerySettings() const

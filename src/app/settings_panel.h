@@ -43,6 +43,9 @@ public:
     page::TGallerySettings gallerySettings() const;
     // Whether Create makes small copies of the images for the page to show.
     bool makeThumbnails() const;
+    // The square those copies fit in, 0 when none are made: the opened page's while the thumbnail height and
+    // width are still the page's, otherwise sharp for the thumbnail size.
+    int thumbnailBox() const;
     // With Popup: the lightbox's files go in a folder beside the page.
     bool localScripts() const;
     // The values a page was made with. A column count that the page cannot tell (no row full) keeps the panel's
@@ -72,6 +75,9 @@ private:
     QRadioButton* RadioButton4 = nullptr;
     QCheckBox* m_makeThumbnails = nullptr;
     QCheckBox* m_localScripts = nullptr;
+    int m_pageBox = 0; // of the page opened last, with the height and width it goes with
+    QString m_pageHeight;
+    QString m_pageWidth;
     QColor m_colorDialogColor = Qt::black; // the colour dialog opens with the colour it was last given
 };
 

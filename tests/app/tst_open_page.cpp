@@ -1,4 +1,5 @@
 #include "app/app_form.h"
+#include "gallery/gallery_run.h"
 #include "imagelist/image_rows_model.h"
 #include "page/gallery_page.h"
 #include "support/app_test_main.h"
@@ -14,6 +15,8 @@
 #include <QToolButton>
 
 using namespace mirevo;
+
+Q_DECLARE_METATYPE(mirevo::page::TLinkMode)
 
 class TestOpenPage : public test::AppTest {
     Q_OBJECT
@@ -115,6 +118,32 @@ private slots:
         create();
         QCOMPARE(m_dialogs.saveFileRequests.constLast().startFolder, path);
         QCOMPARE(read(path), written);
+    }
+
+    void thumbnailsComeBackAtTheirSize_data()
+    {
+        QTest::addColumn<page::TLinkMode>("mode");
+        QTest::addColumn<int>("box");
+        QTest::newRow("without links, their own size") << page::TLinkMode::NoLink << 100;
+        QTest::newRow("popup, the size the panel would choose") << page::TLinkMode::Popup << 256;
+    }
+
+    void thumbnailsComeBackAtTheirSize()
+    {
+        QFETCH(page::TLinkMode, mode);
+        QFETCH(int, box);
+        const QStringList images { png("a.png", { 300, 200 }), png("deep/b c.png", { 20, 40 }) };
+        page::TGallerySettings settings = ownSettings();
+        settings.LinkMode = mode;
+        const QString path = m_dir->filePath("thumbs.html");
+        gallery::writeGallery({ images, settings, path, QLatin1String(versioninfo::CdnHost), box });
+        const QByteArray bytes = read(path);
+        openPage(path);
+        QCOMPARE(m_form->rows().paths(), images);
+        QVERIFY(child<QCheckBox>("MakeThumbnails")->isChecked());
+        m_dialogs.saveFileAnswers = { path };
+        create();
+        QCOMPARE(read(path), bytes);
     }
 
     void columnsThatThePageCannotTell_data()
