@@ -160,6 +160,10 @@ Decoded decodePng(QIODevice& device, int box, qint64 budget)
     // As Qt's reader: some writers set too small a window in the zlib header.
     png_set_option(png, PNG_MAXIMUM_INFLATE_WINDOW, PNG_OPTION_ON);
 #endif
+#if defined(PNG_SET_OPTION_SUPPORTED) && defined(PNG_IGNORE_ADLER32)
+    // The zlib checksum costs a pass over every inflated byte; the chunks' own checksums still catch damage.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     // A chunk's stated length decides what libpng allocates for it (text, profiles): bounded, a claim of gigabytes
     // is an error, not an allocation.
     png_set_chunk_malloc_max(png, 16 << 20);

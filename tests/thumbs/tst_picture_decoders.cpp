@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
+#include <zlib.h>
 
 using namespace mirevo;
 using thumbs::Decoded;
@@ -54,6 +55,20 @@ double meanDifference(const QImage& a, const QImage& b)
         }
     }
     return total / (4.0 * x.width() * x.height());
+}
+
+// A PNG with each chunk's checksum worked out again over what it now holds.
+QByteArray withChunkChecksumsRemade(QByteArray png)
+{
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const qsizetype length = qFromBigEndian<quint32>(png.constData() + at);
+        if (at + 12 + length > png.size())
+            break;
+        const auto* typeAndData = reinterpret_cast<const Bytef*>(png.constData() + at + 4);
+        qToBigEndian(quint32(crc32(0, typeAndData, uInt(length + 4))), png.data() + at + 8 + length);
+        at += 12 + length;
+    }
+    return png;
 }
 
 QByteArray encoded(const QImage& image, const char* format, int quality)
@@ -217,6 +232,23 @@ private slots:
         QByteArray flipped = png;
         flipped[png.size() / 3] = char(flipped[png.size() / 3] ^ 0x55);
         QTest::newRow("a bit flipped in the pixels") << flipped << "damaged";
+    }
+
+    // The zlib checksum of the pixels is not checked: the chunks' checksums guard the data, and a file whose
+    // zlib checksum alone is wrong (a faulty writer) shows its pixels.
+    void zlibChecksumLeftToTheChunks()
+    {
+        const QImage image = picture({ 300, 200 }, false);
+        QByteArray png = test::pngOf(image, { .colorType = 2 });
+        const qsizetype end = png.lastIndexOf("IEND") - 4; // past the last data chunk's checksum
+        png[end - 5] = char(png[end - 5] ^ 0x01); // the zlib stream's last byte: its checksum
+        png = withChunkChecksumsRemade(png);
+        const QString path = write(QStringLiteral("zlib checksum.png"), png);
+        const Decoded ours = thumbs::decodePicture(path, 128);
+        QCOMPARE(statusName(ours.status), "done");
+        QVERIFY(
+            meanDifference(ours.image, image.scaled(ours.image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
+            < 3);
     }
 
     void damagedPngs()
