@@ -104,22 +104,18 @@ void ImageRowsModel::moveRowTo(int from, int to)
     endMoveRows();
 }
 
-void ImageRowsModel::moveRowsBefore(const QList<int>& moved, int before)
+std::vector<int> orderMovingBefore(int count, const QList<int>& moved, int before)
 {
-    if (moved.isEmpty())
-        return;
-    std::vector<bool> isMoved(size_t(m_rows.size()), false);
+    std::vector<bool> isMoved(size_t(count), false);
     for (int row : moved)
         isMoved[size_t(row)] = true;
-    while (before >= 0 && before < m_rows.size() && isMoved[size_t(before)])
+    while (before >= 0 && before < count && isMoved[size_t(before)])
         ++before;
-    if (before >= m_rows.size())
+    if (before >= count)
         before = -1;
-
-    // The new order as old indices, so that a view's persistent indices can follow their rows.
     std::vector<int> order;
-    order.reserve(size_t(m_rows.size()));
-    for (int row = 0; row < m_rows.size(); ++row) {
+    order.reserve(size_t(count));
+    for (int row = 0; row < count; ++row) {
         if (row == before)
             order.insert(order.end(), moved.begin(), moved.end());
         if (!isMoved[size_t(row)])
@@ -127,7 +123,15 @@ void ImageRowsModel::moveRowsBefore(const QList<int>& moved, int before)
     }
     if (before < 0)
         order.insert(order.end(), moved.begin(), moved.end());
-    reorder(0, order);
+    return order;
+}
+
+void ImageRowsModel::moveRowsBefore(const QList<int>& moved, int before)
+{
+    if (moved.isEmpty())
+        return;
+    // A new order rather than moves, so that a view's persistent indices follow their rows in one change.
+    reorder(0, orderMovingBefore(int(m_rows.size()), moved, before));
 }
 
 void ImageRowsModel::reorder(int first, const std::vector<int>& order)

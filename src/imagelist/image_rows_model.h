@@ -15,6 +15,10 @@ struct ImageRow {
     bool operator==(const ImageRow&) const = default;
 };
 
+// The order of `count` rows once the rows at the sorted indices `moved` go as one block before the row at
+// `before` (see ImageRowsModel::moveRowsBefore): for each place, the index of the row that goes there.
+std::vector<int> orderMovingBefore(int count, const QList<int>& moved, int before);
+
 // The image list, top to bottom in gallery order. Duplicates are allowed.
 class ImageRowsModel : public QAbstractTableModel {
     Q_OBJECT

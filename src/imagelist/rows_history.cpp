@@ -108,28 +108,11 @@ void RowsHistory::moveRowsBefore(
     if (moved.isEmpty())
         return;
     // Kept as the order of the stretch between the first row that moves and the last, not of the whole list.
-    const int count = m_rows.rowCount();
-    std::vector<bool> isMoved(size_t(count), false);
-    for (int row : moved)
-        isMoved[size_t(row)] = true;
-    while (before >= 0 && before < count && isMoved[size_t(before)])
-        ++before;
-    if (before >= count)
-        before = -1;
-    std::vector<int> order;
-    order.reserve(size_t(count));
-    for (int row = 0; row < count; ++row) {
-        if (row == before)
-            order.insert(order.end(), moved.begin(), moved.end());
-        if (!isMoved[size_t(row)])
-            order.push_back(row);
-    }
-    if (before < 0)
-        order.insert(order.end(), moved.begin(), moved.end());
+    const std::vector<int> order = orderMovingBefore(m_rows.rowCount(), moved, before);
     int first = 0;
-    while (first < count && order[size_t(first)] == first)
+    while (first < int(order.size()) && order[size_t(first)] == first)
         ++first;
-    int last = count - 1;
+    int last = int(order.size()) - 1;
     while (last >= first && order[size_t(last)] == last)
         --last;
     if (first > last)
@@ -186,34 +169,30 @@ void RowsHistory::push(Step step)
 
 RowSelection RowsHistory::undo(const RowSelection& selection)
 {
-    if (m_undo.empty())
-        return selection;
-    Step step = std::move(m_undo.back());
-    m_undo.pop_back();
-    account(step, -1);
-    apply(step, false);
-    RowSelection before = std::exchange(step.selection, selection);
-    account(step, +1);
-    m_redo.push_back(std::move(step));
-    trim(false);
-    emit changed();
-    return before;
+    return shift(m_undo, m_redo, false, selection);
 }
 
 RowSelection RowsHistory::redo(const RowSelection& selection)
 {
-    if (m_redo.empty())
+    return shift(m_redo, m_undo, true, selection);
+}
+
+RowSelection RowsHistory::shift(
+    std::deque<Step>& from, std::deque<Step>& to, bool forward, const RowSelection& selection)
+{
+    if (from.empty())
         return selection;
-    Step step = std::move(m_redo.back());
-    m_redo.pop_back();
+    Step step = std::move(from.back());
+    from.pop_back();
     account(step, -1);
-    apply(step, true);
-    RowSelection after = std::exchange(step.selection, selection);
+    apply(step, forward);
+    // The selection of now is the one to come back to when the step goes the other way.
+    RowSelection other = std::exchange(step.selection, selection);
     account(step, +1);
-    m_undo.push_back(std::move(step));
-    trim(true);
+    to.push_back(std::move(step));
+    trim(forward);
     emit changed();
-    return after;
+    return other;
 }
 
 void RowsHistory::apply(Step& step, bool forward)
@@ -293,7 +272,7 @@ void RowsHistory::trim(bool keepNewestUndo)
             m_undo.pop_front();
         } else if (m_redo.size() > (keepNewestUndo ? 0u : 1u)) {
             account(m_redo.front(), -1);
-            m_redo.erase(m_redo.begin());
+            m_redo.pop_front();
         } else {
             break;
         }

@@ -74,6 +74,8 @@ private:
     };
 
     void push(Step step);
+    // Moves the newest step of `from` to `to`, doing it again (`forward`) or taking it back.
+    RowSelection shift(std::deque<Step>& from, std::deque<Step>& to, bool forward, const RowSelection& selection);
     void apply(Step& step, bool forward);
     void account(Step& step, int sign);
     void trim(bool keepNewestUndo);
@@ -82,7 +84,7 @@ private:
     qsizetype m_byteLimit;
     qsizetype m_bytes = 0;
     std::deque<Step> m_undo;
-    std::vector<Step> m_redo;
+    std::deque<Step> m_redo;
 };
 
 // The selection as runs, from the sorted indices of the selected rows.
