@@ -424,6 +424,88 @@ private slots:
         QCOMPARE(statusName(whole.status), "damaged");
     }
 
+    // The budget is charged, for a WebP or a TIFF that a decoder here reads at a smaller scale or by rows, what that
+    // decoder holds: far less than the image, and not a byte less than the decoder asks for itself. Kinds that go
+    // to Qt's reader are charged the whole image.
+    void whatWebPsAndTiffsCost_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("streamed");
+        QTest::addColumn<double>("share"); // of the whole image's cost, at most
+        const QSize large(1601, 1203);
+        const QImage opaque = picture(large, false);
+        const QImage transparent = picture(large, true);
+        using K = test::TiffKind;
+        QTest::newRow("lossy WebP: a few rows of macroblocks")
+            << encoded(opaque, "webp", 80) << "webp" << large << true << 0.5;
+        // Every pixel at four bytes against eight for the whole image: about half, and the fixed part on top.
+        QTest::newRow("lossless WebP: every pixel")
+            << encoded(opaque.scaled(800, 600), "webp", 100) << "webp" << QSize(800, 600) << true << 0.99;
+        QTest::newRow("animated WebP: Qt's reader, whole")
+            << animatedWebP({ transparent.scaled(400, 300), opaque.scaled(400, 300) }) << "webp" << QSize(400, 300)
+            << false << 1.0;
+        QTest::newRow("TIFF strips of 16 rows, 16 bits: one strip")
+            << test::tiffOf(opaque, K { .bits = 16, .compression = 8 }) << "tif" << large << true << 0.5;
+        QTest::newRow("TIFF of one strip too large to hold: a few rows")
+            << test::tiffOf(transparent, K { .bits = 16, .alpha = true, .compression = 8, .rowsPerStrip = 1203 })
+            << "tif" << large << true << 0.5;
+        QTest::newRow("TIFF tiles, 16 bits with alpha: a row of tiles")
+            << test::tiffOf(transparent, K { .bits = 16, .alpha = true, .compression = 8, .tile = 128 }) << "tif"
+            << large << true << 0.5;
+        QTest::newRow("TIFF planes apart: Qt's reader, whole")
+            << test::tiffOf(opaque, K { .separatePlanes = true }) << "tif" << large << false << 1.0;
+    }
+
+    void whatWebPsAndTiffsCost()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, suffix);
+        QFETCH(QSize, size);
+        QFETCH(bool, streamed);
+        QFETCH(double, share);
+        const QString path = write(QStringLiteral("cost %1.%2").arg(QTest::currentDataTag(), suffix), bytes);
+        const thumbs::DecodeCost cost = thumbs::decodeCost(path, 128);
+        QCOMPARE(cost.size, size);
+        QVERIFY(!cost.damaged && !cost.unreadable);
+        const qint64 pixels = qint64(size.width()) * size.height();
+        QVERIFY(cost.whole >= pixels * 4 + bytes.size());
+        const QString figures = QStringLiteral("%1 of %2").arg(cost.bytes).arg(cost.whole);
+        if (!streamed) {
+            QCOMPARE(cost.bytes, cost.whole);
+        } else {
+            QVERIFY2(cost.bytes <= cost.whole * share, qPrintable(figures));
+            // The decoder, given what it is charged and not a byte more, makes the picture; a byte less, it refuses.
+            QCOMPARE(statusName(thumbs::decodePicture(path, 128, cost.bytes - 1).status), "failed");
+        }
+        QCOMPARE(statusName(thumbs::decodePicture(path, 128, cost.bytes).status), "done");
+    }
+
+    // What a decoder holds beyond the rest is charged: a TIFF's taller strips, decoded whole, and a lossless WebP's
+    // every pixel against a lossy one's few rows.
+    void whatHoldingMoreCosts()
+    {
+        const QImage image = picture({ 1601, 1203 }, false);
+        const auto cost = [this](const QString& name, const QByteArray& bytes) {
+            return thumbs::decodeCost(write(name, bytes), 128).bytes;
+        };
+        const qint64 short16
+            = cost(QStringLiteral("strips of 16.tif"), test::tiffOf(image, { .bits = 16, .rowsPerStrip = 16 }));
+        const qint64 tall128
+            = cost(QStringLiteral("strips of 128.tif"), test::tiffOf(image, { .bits = 16, .rowsPerStrip = 128 }));
+        // Uncompressed: the file's strips, as large as the decoded ones, are held as well.
+        QVERIFY2(tall128 - short16 >= 2 * qint64(112) * 1601 * 6,
+            qPrintable(QStringLiteral("%1, %2").arg(short16).arg(tall128)));
+
+        const QByteArray lossy = encoded(image, "webp", 80);
+        const QByteArray lossless = encoded(image, "webp", 100);
+        const qint64 rows = cost(QStringLiteral("lossy.webp"), lossy) - lossy.size();
+        const qint64 pixels = cost(QStringLiteral("lossless.webp"), lossless) - lossless.size();
+        QVERIFY2(pixels - rows >= qint64(1601) * 1203 * 4 - qint64(1601) * 3 * 16 * 4,
+            qPrintable(QStringLiteral("%1, %2").arg(rows).arg(pixels)));
+    }
+
     // The row reader holds rows and the small picture: a large PNG costs a fraction of itself, so that several
     // decode side by side; an image that claims more than the budget whole is refused all the same.
     void whatAPngCosts_data()
