@@ -4,6 +4,7 @@
 #include "image_list_view.h"
 #include "imagelist/image_rows_model.h"
 #include "platform/shell.h"
+#include "preview_window.h"
 #include "widgets/keyboard.h"
 #include "widgets/pixel_font.h"
 
@@ -80,15 +81,20 @@ ImageListPane::ImageListPane(QWidget* window, QWidget* area, QVBoxLayout* layout
         a->setObjectName(QString::fromLatin1(name));
         return a;
     };
+    QAction* preview = menuItem("Preview1", tr("Preview"));
     QAction* open = menuItem("Open1", tr("Open"));
     QAction* showInFileManager = menuItem("OpenwithExplorer1", tr("Show in Explorer"));
     PopupMenu1->addSeparator();
     QAction* remove = menuItem("Delete1", tr("Delete"));
     QAction* removeAll = menuItem("DeleteAll1", tr("Delete All"));
-    // The Delete key of the list does what the menu item does.
+    // The Delete and Space keys of the list do what their menu items do.
     remove->setShortcut(QKeySequence::Delete);
     remove->setShortcutContext(Qt::WidgetShortcut);
     ListView1->addAction(remove);
+    preview->setShortcut(QKeySequence(Qt::Key_Space));
+    preview->setShortcutContext(Qt::WidgetShortcut);
+    ListView1->addAction(preview);
+    connect(preview, &QAction::triggered, this, guarded([this] { Preview1Click(); }));
     connect(open, &QAction::triggered, this, guarded([this] { Open1Click(); }));
     connect(showInFileManager, &QAction::triggered, this, guarded([this] { OpenwithExplorer1Click(); }));
     connect(remove, &QAction::triggered, this, guarded([this] { Delete1Click(); }));
@@ -238,6 +244,34 @@ void ImageListPane::ListView1DragDrop(int targetRow)
         return;
     m_history.moveRowsBefore(selected, targetRow, tr("Move %1").arg(images(selected.size())), selection());
     ListView1->clearSelection();
+}
+
+void ImageListPane::Preview1Click()
+{
+    if (m_rows.rowCount() == 0)
+        return;
+    if (!m_preview) {
+        m_preview = new PreviewWindow(m_window);
+        connect(m_preview, &PreviewWindow::shownImage, this, [this](int row) {
+            // Only while the list still has that image there: it may have changed since the window opened.
+            if (row < 0 || row >= m_rows.rowCount() || m_rows.rows()[row].path != m_preview->path())
+                return;
+            const QModelIndex index = m_rows.index(row, 0);
+            ListView1->selectionModel()->setCurrentIndex(
+                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            ListView1->scrollTo(index);
+        });
+        connect(m_preview, &QDialog::finished, this, [this] {
+            // The keyboard goes back where it was, also without a window manager that hands it back.
+            m_window->activateWindow();
+            ListView1->setFocus(Qt::OtherFocusReason);
+        });
+    }
+    const QModelIndex current = ListView1->currentIndex();
+    m_preview->showImages(m_rows.rows(), current.isValid() ? current.row() : 0);
+    m_preview->show();
+    m_preview->raise();
+    m_preview->activateWindow();
 }
 
 void ImageListPane::Open1Click()

@@ -17,6 +17,7 @@ class Shell;
 namespace mirevo::app {
 
 class ImageListView;
+class PreviewWindow;
 
 // The image list with what edits it: the list view, the reorder row (Up, Down, Top, Bottom), the context menu
 // (Open, Show in Explorer, Delete, Delete All), dragging rows into place, and taking changes back. Every change
@@ -40,6 +41,8 @@ public:
     void Button4Click();
     void ListView1DragDrop(int targetRow);
     void Open1Click();
+    // The current image large, in a window of its own that steps through the list.
+    void Preview1Click();
     void OpenwithExplorer1Click();
     void Delete1Click();
     void DeleteAll1Click();
@@ -66,6 +69,7 @@ private:
     void showRow(int row);
 
     QWidget* m_window;
+    PreviewWindow* m_preview = nullptr;
     imagelist::RowsHistory& m_history;
     imagelist::ImageRowsModel& m_rows;
     platform::Dialogs& m_dialogs;

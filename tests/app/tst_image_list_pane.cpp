@@ -1,6 +1,7 @@
 #include "app/app_form.h"
 #include "app/image_list_view.h"
 #include "app/image_loading.h"
+#include "app/preview_window.h"
 #include "app/row_sorting.h"
 #include "imagelist/image_rows_model.h"
 #include "support/app_test_main.h"
@@ -547,6 +548,47 @@ private slots:
         QCOMPARE(m_form->rows().rowCount(), 0);
         QTest::keyClick(m_view, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(order(), QStringLiteral("AB"));
+    }
+
+    void spaceShowsTheImageLargeAndStepsThroughTheList()
+    {
+        QTemporaryDir dir;
+        const QString a = test::writeFileIn(dir, "a.png", test::qtImage(QSize(300, 200), "png"));
+        const QString b = test::writeFileIn(dir, "b.jpg", test::qtImage(QSize(40, 80), "jpg"));
+        const QString broken = test::writeFileIn(dir, "broken.png", test::pngWithJunkData(QSize(64, 64)));
+        m_form->rows().appendRows({ { a, 300, 200 }, { b, 40, 80 }, { broken, 64, 64 } });
+        m_view->setFocus();
+        m_view->selectionModel()->setCurrentIndex(m_form->rows().index(1, 0), QItemSelectionModel::ClearAndSelect);
+        QTest::keyClick(m_view, Qt::Key_Space);
+
+        auto* preview = m_form->findChild<app::PreviewWindow*>();
+        QVERIFY(preview);
+        QVERIFY(QTest::qWaitForWindowActive(preview));
+        QCOMPARE(preview->windowTitle(), QStringLiteral("Preview - b.jpg"));
+        QTRY_VERIFY(preview->pictureShown());
+        const auto details = [&] { return preview->findChild<QLabel*>("PreviewDetails")->text(); };
+        QVERIFY2(details().startsWith("40 x 80 pixels, "), qPrintable(details()));
+        QCOMPARE(preview->findChild<QLabel*>("PreviewPath")->text(), b);
+
+        // The keys of the window step through the list, and the list follows.
+        QTest::keyClick(preview, Qt::Key_Right);
+        QCOMPARE(preview->windowTitle(), QStringLiteral("Preview - broken.png"));
+        QTRY_VERIFY(preview->pictureShown());
+        QVERIFY2(details().endsWith("No picture: the image data is damaged"), qPrintable(details()));
+        QTest::keyClick(preview, Qt::Key_Space); // the last: it stays
+        QCOMPARE(preview->index(), 2);
+        QTest::keyClick(preview, Qt::Key_Left);
+        QTest::keyClick(preview, Qt::Key_Backspace);
+        QCOMPARE(preview->windowTitle(), QStringLiteral("Preview - a.png"));
+        QCOMPARE(m_view->currentIndex().row(), 0);
+        QTest::keyClick(preview, Qt::Key_Escape);
+        QTRY_VERIFY(!preview->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), m_view);
+        QCOMPARE(selected(), Rows { 0 });
+
+        // The context menu offers it, with its key.
+        auto* item = m_form->findChild<QAction*>(QStringLiteral("Preview1"));
+        QCOMPARE(item->shortcut(), QKeySequence(Qt::Key_Space));
     }
 };
 
