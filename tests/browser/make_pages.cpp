@@ -108,7 +108,8 @@ int main(int argc, char** argv)
     settings.FooterText = QStringLiteral("Made for the browser test");
     page::writeGalleryPage(thumbnailPage,
         page::buildGalleryPageBytes(photoPaths, settings, thumbnailPage, QStringLiteral("cdnjs.cloudflare.com"),
-            page::PathStyle::Posix, page::PageThumbnails { QFileInfo(folder).fileName(), made.names, thumbs::DefaultBox }));
+            page::PathStyle::Posix,
+            page::PageThumbnails { QFileInfo(folder).fileName(), made.names, thumbs::DefaultBox }));
     written.insert(QStringLiteral("thumbnails"), thumbnailPage);
 
     // A Popup page that carries the lightbox's files beside it, taken from a cache filled as by hand, its images
