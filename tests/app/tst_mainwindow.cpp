@@ -353,7 +353,7 @@ private slots:
     void contextMenu()
     {
         QCOMPARE(menuItems(child<QMenu>("PopupMenu1")),
-            QStringList({ "Open", "Show in Explorer", "-", "Delete [Del]", "Delete All" }));
+            QStringList({ "Preview [Space]", "Open", "Show in Explorer", "-", "Delete [Del]", "Delete All" }));
     }
 
     void clearEmptiesTheList_data()
