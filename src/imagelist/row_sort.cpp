@@ -12,59 +12,89 @@
 #include <QLocale>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace mirevo::imagelist {
 
 namespace {
 
-// Reads one key per row on a few threads and the calling one, which also reports how far it came.
+// Reads one key per row on a few threads while the calling thread asks whether to stop and reports how far they
+// came; a short list is read on the calling thread alone.
 template <typename Key>
 bool readKeys(
     const QList<ImageRow>& rows, std::vector<Key>& keys, const SortHooks& hooks, Key (*read)(const QString& path))
 {
     keys.assign(size_t(rows.size()), Key {});
-    std::atomic<qsizetype> next { 0 };
-    std::atomic<qsizetype> done { 0 };
-    std::atomic<bool> stop { false };
-    const auto work = [&] {
-        for (;;) {
-            const qsizetype i = next.fetch_add(1, std::memory_order_relaxed);
-            if (i >= rows.size() || stop.load(std::memory_order_relaxed))
-                return;
-            keys[size_t(i)] = read(rows[i].path);
-            done.fetch_add(1, std::memory_order_release);
-        }
+    const int threads = int(std::clamp<qsizetype>(rows.size() / 64, 0, std::max(hooks.readThreads, 0)));
+    const auto report = [&](qsizetype done) {
+        if (hooks.progress)
+            hooks.progress(done, rows.size());
     };
+    if (threads == 0) {
+        QElapsedTimer sinceReport;
+        sinceReport.start();
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (hooks.stop && hooks.stop())
+                return false;
+            keys[size_t(i)] = read(rows[i].path);
+            if (sinceReport.elapsed() >= hooks.progressIntervalMs) {
+                sinceReport.restart();
+                report(i + 1);
+            }
+        }
+        report(rows.size());
+        return true;
+    }
+
+    std::atomic<qsizetype> next { 0 };
+    std::atomic<bool> stop { false };
+    std::mutex mutex;
+    std::condition_variable allRead;
+    qsizetype done = 0; // under the mutex
     std::vector<std::thread> workers;
-    const int threads = std::clamp<qsizetype>(rows.size() / 64, 0, std::max(hooks.readThreads - 1, 0));
-    for (int t = 0; t < threads; ++t)
+    for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&] {
             platform::lowerThisThreadsPriority();
-            work();
+            for (;;) {
+                const qsizetype i = next.fetch_add(1, std::memory_order_relaxed);
+                if (i >= rows.size() || stop.load(std::memory_order_relaxed))
+                    return;
+                keys[size_t(i)] = read(rows[i].path);
+                std::lock_guard lock(mutex);
+                if (++done == rows.size())
+                    allRead.notify_all();
+            }
         });
-    QElapsedTimer sinceReport;
-    sinceReport.start();
-    for (;;) {
-        const qsizetype i = next.fetch_add(1, std::memory_order_relaxed);
-        if (i >= rows.size() || stop.load(std::memory_order_relaxed))
-            break;
-        keys[size_t(i)] = read(rows[i].path);
-        done.fetch_add(1, std::memory_order_release);
-        if (sinceReport.elapsed() >= hooks.progressIntervalMs) {
-            sinceReport.restart();
-            if (hooks.stop && hooks.stop())
+    }
+    {
+        const auto interval = std::chrono::milliseconds(std::max(hooks.progressIntervalMs, 1));
+        std::unique_lock lock(mutex);
+        for (;;) {
+            // Asked before the first wait, so that a stop asked for at once is always seen.
+            lock.unlock();
+            const bool stopping = hooks.stop && hooks.stop();
+            lock.lock();
+            if (stopping) {
                 stop = true;
-            else if (hooks.progress)
-                hooks.progress(done.load(std::memory_order_acquire), rows.size());
+                break;
+            }
+            if (done == rows.size())
+                break;
+            const qsizetype now = done;
+            lock.unlock();
+            report(now);
+            lock.lock();
+            allRead.wait_for(lock, interval, [&] { return done == rows.size(); });
         }
     }
     for (std::thread& worker : workers)
         worker.join();
     if (stop)
         return false;
-    if (hooks.progress)
-        hooks.progress(rows.size(), rows.size());
+    report(rows.size());
     return true;
 }
 

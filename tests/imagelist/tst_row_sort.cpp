@@ -56,6 +56,7 @@ private slots:
     void bySize();
     void byDateTaken();
     void byFileDate();
+    void aStopEndsWithoutAnOrder_data();
     void aStopEndsWithoutAnOrder();
 };
 
@@ -148,18 +149,31 @@ void RowSortTest::byFileDate()
     QCOMPARE(sorted.last(), dir.filePath("missing.png"));
 }
 
+void RowSortTest::aStopEndsWithoutAnOrder_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::newRow("a few, read on the calling thread") << 20;
+    QTest::newRow("many, read on workers") << 500;
+}
+
 void RowSortTest::aStopEndsWithoutAnOrder()
 {
+    QFETCH(int, files);
     QTemporaryDir dir;
     QStringList paths;
-    for (int i = 0; i < 500; ++i)
+    for (int i = 0; i < files; ++i)
         paths.append(test::writeFileIn(dir, QStringLiteral("%1.jpg").arg(i), photoTaken("2024:06:12 09:00:00")));
     imagelist::SortHooks hooks;
-    hooks.progressIntervalMs = 0;
     int asked = 0;
-    hooks.stop = [&] { return ++asked >= 3; };
+    hooks.stop = [&] { return ++asked >= 1; };
     QVERIFY(!imagelist::sortedOrder(rowsOf(paths), SortKey::DateTaken, hooks));
-    QCOMPARE(asked, 3);
+    QVERIFY(asked >= 1);
+    // Not stopped, the same files give their order, and the last report counts them all.
+    hooks.stop = [] { return false; };
+    qsizetype reported = 0;
+    hooks.progress = [&](qsizetype done, qsizetype) { reported = done; };
+    QVERIFY(imagelist::sortedOrder(rowsOf(paths), SortKey::DateTaken, hooks));
+    QCOMPARE(reported, qsizetype(files));
 }
 
 QTEST_GUILESS_MAIN(RowSortTest)
