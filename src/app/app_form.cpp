@@ -79,11 +79,13 @@ TAppForm::TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QSt
     m_create = new CreateRun(this, m_dialogs, m_shell, *m_status, std::move(cdnHost));
     connect(m_create, &CreateRun::busyChanged, this, [this](bool busy) {
         holdCommands(busy);
+        updateEditCommands();
         quitIfClosed();
     });
     m_sorting = new RowSorting(this, *m_history, *m_status);
     connect(m_sorting, &RowSorting::busyChanged, this, [this](bool busy) {
         holdCommands(busy);
+        updateEditCommands();
         quitIfClosed();
     });
     createEditCommands();
@@ -191,7 +193,10 @@ void TAppForm::createEditCommands()
 void TAppForm::updateEditCommands()
 {
     MainCommands& c = *m_commands;
-    const bool listStill = !m_loading->busy() && !m_sorting->busy();
+    // Their shortcuts belong to the window, so a menu bar held by Create or a sort does not hold them.
+    const bool held = m_create->busy() || m_sorting->busy();
+    const bool listStill = !held && !m_loading->busy();
+    c.OpenPage1->setEnabled(!held);
     c.Undo1->setEnabled(listStill && m_history->canUndo());
     c.Redo1->setEnabled(listStill && m_history->canRedo());
     // The name of the step is part of the item's text; an "&" in it is no accelerator.

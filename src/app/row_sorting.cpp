@@ -3,9 +3,9 @@
 #include "platform/thread_priority.h"
 #include "status_progress.h"
 
-#include <QPointer>
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace mirevo::app {
 
@@ -26,9 +26,11 @@ RowSorting::RowSorting(QObject* parent, imagelist::RowsHistory& history, StatusP
     connect(&m_showProgress, &QTimer::timeout, this, [this] {
         if (!m_busy)
             return;
+        m_status.setText(m_total > 0 ? tr("Reading dates...") : tr("Sorting..."));
         m_status.startCount(m_total);
         m_status.setCount(m_done.load(std::memory_order_relaxed));
         m_status.offerCancel();
+        m_progressShown = true;
     });
     connect(&m_status, &StatusProgress::cancelled, this, [this] {
         if (m_busy)
@@ -62,6 +64,7 @@ void RowSorting::sort(
         return;
     m_selection = selection;
     m_name = name;
+    m_rowsAtStart = m_history.rows().rows();
     QList<imagelist::ImageRow> rows;
     rows.reserve(m_places.size());
     for (int place : m_places)
@@ -96,6 +99,7 @@ void RowSorting::sort(
             setBusy(false);
             if (order)
                 apply(*order);
+            m_rowsAtStart = {};
         });
     });
 }
@@ -107,6 +111,7 @@ void RowSorting::reverse(QList<int> selected, const imagelist::RowSelection& sel
     m_places = placesOf(std::move(selected));
     m_selection = selection;
     m_name = name;
+    m_rowsAtStart = m_history.rows().rows();
     std::vector<int> order(size_t(m_places.size()));
     std::iota(order.rbegin(), order.rend(), 0);
     apply(order);
@@ -114,7 +119,9 @@ void RowSorting::reverse(QList<int> selected, const imagelist::RowSelection& sel
 
 void RowSorting::apply(const std::vector<int>& order)
 {
-    if (m_places.size() < 2 || qsizetype(order.size()) != m_places.size())
+    // An order worked out for other rows would scramble these.
+    const bool same = m_history.rows().rows() == std::exchange(m_rowsAtStart, {});
+    if (!same || m_places.size() < 2 || qsizetype(order.size()) != m_places.size())
         return;
     // The rows keep the places they held: the one that sorts i-th goes to the i-th of them.
     const int first = m_places.first();
@@ -137,8 +144,11 @@ void RowSorting::setBusy(bool busy)
     m_busy = busy;
     if (!busy) {
         m_showProgress.stop();
-        m_status.endCount();
-        m_status.hideCancel();
+        if (std::exchange(m_progressShown, false)) {
+            m_status.clearText();
+            m_status.endCount();
+            m_status.hideCancel();
+        }
     }
     emit busyChanged(busy);
 }

@@ -47,6 +47,8 @@ private:
     StatusProgress& m_status;
     bool m_busy = false;
     QList<int> m_places;
+    QList<imagelist::ImageRow> m_rowsAtStart; // shares the list's rows until either changes
+    bool m_progressShown = false;
     imagelist::RowSelection m_selection;
     QString m_name;
     std::atomic<bool> m_stop = false;

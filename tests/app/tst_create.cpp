@@ -8,6 +8,7 @@
 #include "thumbs/thumbnails.h"
 #include "versioninfo/hosts.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -200,7 +201,9 @@ private slots:
             seenBusy = !child<QToolButton>("ToolButton4")->isEnabled() && !m_form->menuBar()->isEnabled()
                 && !m_form->acceptDrops() && child<QProgressBar>("LoadProgress")->isVisible()
                 && child<QToolButton>("CancelCreate")->isVisible()
-                && child<QLabel>("StatusBar1Panel1")->text() == u"Making thumbnails...";
+                && child<QLabel>("StatusBar1Panel1")->text() == u"Making thumbnails..."
+                // Shortcuts of the window that would change the list wait too.
+                && !child<QAction>("OpenPage1")->isEnabled();
         });
         create();
         QVERIFY(seenBusy);

@@ -502,6 +502,7 @@ private slots:
         // Dates are read on a worker; meanwhile the list takes no changes and Undo waits.
         QCOMPARE(busy.count(), 1);
         QVERIFY(!m_form->findChild<QAction*>(QStringLiteral("Undo1"))->isEnabled());
+        QVERIFY(!m_form->findChild<QAction*>(QStringLiteral("OpenPage1"))->isEnabled()); // Ctrl+O waits too
         QVERIFY(!m_view->isEnabled());
         QTRY_COMPARE(busy.count(), 2);
         const QStringList expected { c, b, a, d, a };
