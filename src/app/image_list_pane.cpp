@@ -5,6 +5,7 @@
 #include "imagelist/image_rows_model.h"
 #include "platform/shell.h"
 #include "preview_window.h"
+#include "row_pictures.h"
 #include "widgets/keyboard.h"
 #include "widgets/pixel_font.h"
 
@@ -62,7 +63,12 @@ ImageListPane::ImageListPane(QWidget* window, QWidget* area, QVBoxLayout* layout
     ListView1->setTextElideMode(Qt::ElideMiddle);
     ListView1->verticalHeader()->hide();
     ListView1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    ListView1->verticalHeader()->setDefaultSectionSize(ListView1->fontMetrics().height() + 6);
+    // Rows tall enough for their pictures.
+    ListView1->verticalHeader()->setDefaultSectionSize(
+        std::max(ListView1->fontMetrics().height() + 6, RowPictures::PictureBox.height() + 4));
+    m_budget = std::make_unique<thumbs::DecodeBudget>(thumbs::DefaultDecodeBudget);
+    m_pictures = std::make_unique<thumbs::PictureCache>(*m_budget);
+    new RowPictures(ListView1, imagelist::ImageRowsModel::FileColumn, *m_pictures);
     QHeaderView* header = ListView1->horizontalHeader();
     header->setFont(window->font());
     header->setHighlightSections(false);

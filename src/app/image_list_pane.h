@@ -1,9 +1,11 @@
 #pragma once
 
 #include "imagelist/rows_history.h"
+#include "thumbs/picture_cache.h"
 
 #include <QList>
 #include <QObject>
+#include <memory>
 
 class QMenu;
 class QVBoxLayout;
@@ -70,6 +72,9 @@ private:
 
     QWidget* m_window;
     PreviewWindow* m_preview = nullptr;
+    // The rows' pictures; the cache goes before the budget it decodes in.
+    std::unique_ptr<thumbs::DecodeBudget> m_budget;
+    std::unique_ptr<thumbs::PictureCache> m_pictures;
     imagelist::RowsHistory& m_history;
     imagelist::ImageRowsModel& m_rows;
     platform::Dialogs& m_dialogs;

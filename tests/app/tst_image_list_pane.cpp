@@ -2,6 +2,7 @@
 #include "app/image_list_view.h"
 #include "app/image_loading.h"
 #include "app/preview_window.h"
+#include "app/row_pictures.h"
 #include "app/row_sorting.h"
 #include "imagelist/image_rows_model.h"
 #include "support/app_test_main.h"
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <sys/stat.h>
 
 using namespace mirevo;
 
@@ -590,6 +592,41 @@ private slots:
         // The context menu offers it, with its key.
         auto* item = m_form->findChild<QAction*>(QStringLiteral("Preview1"));
         QCOMPARE(item->shortcut(), QKeySequence(Qt::Key_Space));
+    }
+
+    void everyRowShowsItsPicture()
+    {
+        QTemporaryDir dir;
+        const auto solid = [&](const char* name, QSize size, QColor color) {
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(color);
+            const QString path = dir.filePath(QString::fromLatin1(name));
+            image.save(path);
+            return path;
+        };
+        const QString red = solid("red.png", { 300, 200 }, Qt::red);
+        const QString tall = solid("tall.png", { 20, 200 }, Qt::blue);
+        const QString broken = test::writeFileIn(dir, "broken.png", test::pngWithJunkData(QSize(64, 64)));
+        const QString pipe = dir.filePath("pipe.png");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        // Rows are there at once; their pictures follow.
+        m_form->rows().appendRows({ { red, 300, 200 }, { pipe, -1, -1 }, { broken, 64, 64 }, { tall, 20, 200 } });
+        QCOMPARE(m_form->rows().rowCount(), 4);
+
+        const auto colorAt = [&](int row, int dx) {
+            const QRect cell = m_view->visualRect(m_form->rows().index(row, 0));
+            const QPoint at(cell.left() + 4 + app::RowPictures::PictureBox.width() / 2 + dx, cell.center().y());
+            const QImage shot = m_view->viewport()->grab().toImage();
+            return shot.pixelColor(at * shot.devicePixelRatio());
+        };
+        QTRY_COMPARE(colorAt(0, 0), QColor(Qt::red));
+        QTRY_COMPARE(colorAt(3, 0), QColor(Qt::blue));
+        // A tall picture is fitted into the row's height, not stretched across its box.
+        QVERIFY(colorAt(3, 20) != QColor(Qt::blue));
+        // A pipe and damaged data give a mark, never a wait: the window goes on answering.
+        QVERIFY(colorAt(1, 0) != QColor(Qt::red));
+        QVERIFY(colorAt(2, 0) != QColor(Qt::red));
+        QCOMPARE(m_dialogs.messages.size(), 0);
     }
 };
 
