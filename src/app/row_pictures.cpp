@@ -14,6 +14,7 @@ namespace mirevo::app {
 RowPictures::RowPictures(QTableView* view, int column, thumbs::PictureCache& cache)
     : QStyledItemDelegate(view)
     , m_view(view)
+    , m_viewport(view->viewport())
     , m_column(column)
     , m_cache(&cache)
 {
@@ -29,7 +30,7 @@ RowPictures::RowPictures(QTableView* view, int column, thumbs::PictureCache& cac
     connect(model, &QAbstractItemModel::layoutChanged, this, &RowPictures::askSoon);
     connect(model, &QAbstractItemModel::dataChanged, this, &RowPictures::askSoon);
     connect(&cache, &thumbs::PictureCache::pictureReady, view->viewport(), [this] { m_view->viewport()->update(); });
-    view->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
     view->setItemDelegateForColumn(column, this);
 }
 
@@ -41,7 +42,8 @@ QSize RowPictures::deviceBox() const
 
 bool RowPictures::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view->viewport()) {
+    // Only compared: while the view is taken down its viewport still has events, and the view is no view any more.
+    if (watched == m_viewport) {
         // More or fewer rows in view.
         if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
             askSoon();

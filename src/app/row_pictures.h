@@ -39,6 +39,7 @@ private:
     void ask();
 
     QTableView* m_view;
+    QWidget* m_viewport;
     int m_column;
     QPointer<thumbs::PictureCache> m_cache; // it may go before the view
     QTimer m_askTimer;
