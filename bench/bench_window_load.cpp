@@ -7,7 +7,9 @@
 //   QT_QPA_PLATFORM=offscreen bench_window_load FOLDER EXPECTED_ROWS [RUNS]
 //
 // One line per run and the medians on standard output; where each longest stretch fell (rows and status text
-// on either side of it) on standard error.
+// on either side of it) on standard error. After the last run, the list is paged through with PageDown from top to
+// bottom as a user pages through it, pictures and all: the longest stretch of the window's thread while it
+// pages and the peak memory of the process.
 
 #include "app/app_form.h"
 #include "app/application.h"
@@ -15,9 +17,11 @@
 #include "platform/dialogs.h"
 #include "platform/shell.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
 
@@ -25,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace mirevo;
@@ -95,7 +100,56 @@ void waitMs(int duration)
     loop.exec();
 }
 
-Run measure(AnsweringDialogs& dialogs, platform::Shell& shell, const QString& folder, int expected, bool& failed)
+// Pages through the list of `form` with PageDown every `everyMs`, until its last row is current; prints the
+// longest stretch without a 1 ms tick, the time it took, and the process's peak memory.
+void pageThrough(app::TAppForm& form, int everyMs)
+{
+    auto* list = form.findChild<QAbstractItemView*>(QStringLiteral("ListView1"));
+    const int rows = list->model()->rowCount();
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    waitMs(SettleMs);
+    QElapsedTimer clock;
+    qint64 lastTick = 0;
+    qint64 longest = 0;
+    QTimer beat;
+    beat.setTimerType(Qt::PreciseTimer);
+    beat.setInterval(1);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - lastTick);
+        lastTick = now;
+    });
+    QEventLoop loop;
+    int pages = 0;
+    QTimer press;
+    press.setInterval(everyMs);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        if (list->currentIndex().row() >= rows - 1) {
+            loop.quit();
+            return;
+        }
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+        QCoreApplication::sendEvent(list, &down);
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier);
+        QCoreApplication::sendEvent(list, &up);
+        ++pages;
+    });
+    clock.start();
+    beat.start();
+    press.start();
+    loop.exec();
+    waitMs(SettleMs); // the pictures of the last page
+    beat.stop();
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("paging   rows %d  pages %d  ms %.0f  longest_busy_ms %.1f  peak_rss_mb %.0f\n", rows, pages,
+        ms(clock.nsecsElapsed()), ms(longest), double(usage.ru_maxrss) / 1024.0);
+    std::fflush(stdout);
+}
+
+Run measure(AnsweringDialogs& dialogs, platform::Shell& shell, const QString& folder, int expected, bool& failed,
+    bool pageAfter = false)
 {
     const int messagesBefore = dialogs.messages;
     auto form = std::make_unique<app::TAppForm>(dialogs, shell, QCoreApplication::applicationFilePath());
@@ -208,6 +262,8 @@ Run measure(AnsweringDialogs& dialogs, platform::Shell& shell, const QString& fo
         std::max(0.0, ms(longestStart - started)), rowsBeforeLongest, qPrintable(statusBeforeLongest),
         ms(longestStart + longest - started), rowsAfterLongest, qPrintable(statusAfterLongest), stretchesOver100Ms,
         inserts, ms(insertTotal), ms(insertLongest), ms(returned), dialogs.messages - messagesBefore);
+    if (pageAfter && !failed)
+        pageThrough(*form, 30);
     form.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return run;
@@ -250,7 +306,7 @@ int main(int argc, char** argv)
     bool failed = false;
     std::vector<Run> results;
     for (int i = 0; i < runs; ++i) {
-        const Run run = measure(dialogs, application.shell(), folder, expected, failed);
+        const Run run = measure(dialogs, application.shell(), folder, expected, failed, i == runs - 1);
         results.push_back(run);
         print(qPrintable(QStringLiteral("run %1").arg(i + 1)), run.rows, run.lastRowMs, run.longestBusyMs);
         if (failed)
