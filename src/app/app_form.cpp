@@ -20,6 +20,7 @@
 #include "row_sorting.h"
 #include "settings_panel.h"
 #include "status_progress.h"
+#include "thumbs/decode_budget.h"
 #include "update_polling.h"
 #include "versioninfo/identity.h"
 #include "widgets/pixel_font.h"
@@ -59,6 +60,7 @@ TAppForm::TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QSt
     // Made here, once every member is set: a child tells this window of its birth through event().
     m_rows = new imagelist::ImageRowsModel(this);
     m_history = new imagelist::RowsHistory(*m_rows);
+    m_decodeBudget = std::make_shared<thumbs::DecodeBudget>(thumbs::DefaultDecodeBudget);
     initArtwork();
     setObjectName(QStringLiteral("AppForm"));
     setWindowIcon(QIcon(QStringLiteral(":/app-icon.svg")));
@@ -77,6 +79,7 @@ TAppForm::TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QSt
         quitIfClosed();
     });
     m_create = new CreateRun(this, m_dialogs, m_shell, *m_status, std::move(cdnHost));
+    m_create->shareDecodeBudget(m_decodeBudget);
     connect(m_create, &CreateRun::busyChanged, this, [this](bool busy) {
         holdCommands(busy);
         updateEditCommands();
@@ -217,7 +220,7 @@ void TAppForm::createCentralArea()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_list = new ImageListPane(this, central, layout, *m_history, m_dialogs, m_shell);
+    m_list = new ImageListPane(this, central, layout, *m_history, m_dialogs, m_shell, m_decodeBudget);
     ListView1 = m_list->ListView1;
 
     Panel3 = new SettingsPanel(m_dialogs, m_site.host(), central);

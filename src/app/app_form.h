@@ -23,6 +23,10 @@ class Dialogs;
 class Shell;
 } // namespace mirevo::platform
 
+namespace mirevo::thumbs {
+class DecodeBudget;
+}
+
 namespace mirevo::imagelist {
 class ImageRowsModel;
 class RowsHistory;
@@ -115,6 +119,8 @@ private:
     platform::Shell& m_shell;
     imagelist::ImageRowsModel* m_rows = nullptr;
     imagelist::RowsHistory* m_history = nullptr;
+    // What decoders may hold at once: the list's pictures and Create's thumbnails together.
+    std::shared_ptr<thumbs::DecodeBudget> m_decodeBudget;
     bool m_shownOnce = false;
     bool m_closeRequested = false; // while adding or creating: the program ends once that is over
     QString m_exePath;

@@ -89,6 +89,7 @@ void CreateRun::start(const gallery::GalleryJob& job)
 
     gallery::GalleryHooks hooks;
     hooks.stop = &m_cancel;
+    hooks.sharedBudget = m_budget.get();
     // Only this object is named from the worker: it outlives it, and its posts go with it.
     hooks.progress = [this](qsizetype done, qsizetype) {
         QMetaObject::invokeMethod(

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <memory>
 #include <thread>
 
 class QWidget;
@@ -20,6 +21,10 @@ namespace mirevo::gallery {
 struct GalleryJob;
 struct GalleryOutcome;
 } // namespace mirevo::gallery
+
+namespace mirevo::thumbs {
+class DecodeBudget;
+}
 
 namespace mirevo::app {
 
@@ -42,6 +47,8 @@ public:
     void run(const QStringList& images, const page::TGallerySettings& settings, int thumbnailBox, bool localScripts);
     // Where the save dialog of the next run starts: a page just opened, say.
     void setLastPagePath(const QString& path) { m_lastPagePath = path; }
+    // Thumbnails are decoded within `budget`, shared with the list's pictures.
+    void shareDecodeBudget(std::shared_ptr<thumbs::DecodeBudget> budget) { m_budget = std::move(budget); }
 
     bool busy() const { return m_busy; }
     // The window is closing: the run stops after the thumbnails in hand, writes no page and says nothing.
@@ -67,6 +74,7 @@ private:
     QString m_lastPagePath; // the save dialog starts from the name chosen last
     QStringList m_images; // of the run under way
     QString m_pagePath;
+    std::shared_ptr<thumbs::DecodeBudget> m_budget;
     std::thread m_worker;
 };
 

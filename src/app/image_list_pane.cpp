@@ -36,7 +36,7 @@ QString images(qsizetype count)
 } // namespace
 
 ImageListPane::ImageListPane(QWidget* window, QWidget* area, QVBoxLayout* layout, imagelist::RowsHistory& history,
-    platform::Dialogs& dialogs, platform::Shell& shell)
+    platform::Dialogs& dialogs, platform::Shell& shell, std::shared_ptr<thumbs::DecodeBudget> budget)
     : QObject(window)
     , m_window(window)
     , m_history(history)
@@ -66,7 +66,7 @@ ImageListPane::ImageListPane(QWidget* window, QWidget* area, QVBoxLayout* layout
     // Rows tall enough for their pictures.
     ListView1->verticalHeader()->setDefaultSectionSize(
         std::max(ListView1->fontMetrics().height() + 6, RowPictures::PictureBox.height() + 4));
-    m_budget = std::make_unique<thumbs::DecodeBudget>(thumbs::DefaultDecodeBudget);
+    m_budget = std::move(budget);
     m_pictures = std::make_unique<thumbs::PictureCache>(*m_budget);
     new RowPictures(ListView1, imagelist::ImageRowsModel::FileColumn, *m_pictures);
     QHeaderView* header = ListView1->horizontalHeader();

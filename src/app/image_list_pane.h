@@ -30,8 +30,9 @@ class ImageListPane : public QObject {
 public:
     // Adds the list and the reorder row, made in `area`, to `layout`; the boxes of failed commands belong to
     // `window`.
+    // The rows' pictures are decoded within `budget`, which Create shares.
     ImageListPane(QWidget* window, QWidget* area, QVBoxLayout* layout, imagelist::RowsHistory& history,
-        platform::Dialogs& dialogs, platform::Shell& shell);
+        platform::Dialogs& dialogs, platform::Shell& shell, std::shared_ptr<thumbs::DecodeBudget> budget);
 
     ImageListView* ListView1 = nullptr;
     QWidget* Panel4 = nullptr;
@@ -73,7 +74,7 @@ private:
     QWidget* m_window;
     PreviewWindow* m_preview = nullptr;
     // The rows' pictures; the cache goes before the budget it decodes in.
-    std::unique_ptr<thumbs::DecodeBudget> m_budget;
+    std::shared_ptr<thumbs::DecodeBudget> m_budget;
     std::unique_ptr<thumbs::PictureCache> m_pictures;
     imagelist::RowsHistory& m_history;
     imagelist::ImageRowsModel& m_rows;

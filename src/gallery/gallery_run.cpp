@@ -113,6 +113,7 @@ GalleryOutcome writeGallery(const GalleryJob& job, const GalleryHooks& hooks)
     options.progress = hooks.progress;
     options.stop = hooks.stop;
     options.decodeBudget = hooks.decodeBudget;
+    options.sharedBudget = hooks.sharedBudget;
     const thumbs::MadeThumbnails made = thumbs::makeThumbnails(job.images, folder, options);
     outcome.tooLarge = made.tooLarge;
     outcome.damaged = made.damaged;

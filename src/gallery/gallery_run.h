@@ -33,6 +33,7 @@ struct GalleryHooks {
     // The thumbnail folder's lock was left by a run on another machine and has been taken over.
     std::function<void(const QString& lockFile, const QString& host)> tookOver;
     qint64 decodeBudget = thumbs::DefaultDecodeBudget;
+    thumbs::DecodeBudget* sharedBudget = nullptr; // see thumbs::MakeOptions
 };
 
 struct GalleryOutcome {

@@ -31,7 +31,8 @@ MadeThumbnails makeThumbnails(const QStringList& images, const QString& folder, 
     QString failure;
     QList<TooLarge> tooLarge;
     QList<Damaged> damaged;
-    DecodeBudget budget(options.decodeBudget);
+    DecodeBudget ownBudget(options.sharedBudget ? 0 : options.decodeBudget);
+    DecodeBudget& budget = options.sharedBudget ? *options.sharedBudget : ownBudget;
     const QDir dir(folder);
 
     const auto fail = [&](const QString& message) {

@@ -18,6 +18,8 @@ struct MakeOptions {
     std::function<void(qsizetype done, qsizetype total)> progress; // on the calling thread, as the count grows
     const std::atomic<bool>* stop = nullptr; // set from anywhere: no further thumbnail is started
     qint64 decodeBudget = DefaultDecodeBudget; // shared by all workers; a larger image alone is refused
+    // Taken from with others that decode at the same time (the list's pictures); its total is `decodeBudget`.
+    DecodeBudget* sharedBudget = nullptr;
 };
 
 struct TooLarge {
