@@ -3,6 +3,7 @@
 //
 //   bench_page [RUNS]
 
+#include "bench_support.h"
 #include "page/gallery_page.h"
 
 #include <QCoreApplication>
@@ -19,19 +20,7 @@ using namespace mirevo;
 
 namespace {
 
-double medianMs(int runs, const std::function<void()>& job)
-{
-    std::vector<double> times;
-    job(); // warm up
-    for (int r = 0; r < runs; ++r) {
-        QElapsedTimer timer;
-        timer.start();
-        job();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using bench::medianMs;
 
 } // namespace
 

@@ -8,6 +8,7 @@
 //
 // LIST has one image path per line.
 
+#include "bench_support.h"
 #include "thumbs/picture_cache.h"
 #include "thumbs/thumbnails.h"
 
@@ -26,19 +27,7 @@
 
 namespace {
 
-QStringList readList(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(path));
-    QStringList paths;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (!line.isEmpty())
-            paths << line;
-    }
-    return paths;
-}
+using mirevo::bench::readList;
 
 long peakKiB()
 {

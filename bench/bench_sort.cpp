@@ -7,6 +7,7 @@
 // CORPUS is made on the first run: FILES (10,000) JPEGs of about 200 KB, each with a camera's EXIF block (a
 // 24 KB maker note before the date's text, as cameras write them) and its own date.
 
+#include "bench_support.h"
 #include "imagelist/image_rows_model.h"
 #include "imagelist/row_sort.h"
 #include "imagelist/rows_history.h"
@@ -108,11 +109,7 @@ bool dropCaches()
     return drop.open(QIODevice::WriteOnly) && drop.write("3\n") == 2;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using mirevo::bench::median;
 
 // The floor: the first 64 KiB of every file, on `threads` threads.
 void readHeads(const QStringList& paths, int threads)

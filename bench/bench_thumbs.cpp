@@ -7,6 +7,7 @@
 //
 // LIST has one image path per line. Prints the seconds taken and the peak resident memory in KiB.
 
+#include "bench_support.h"
 #include "thumbs/thumbnails.h"
 
 #include <QCoreApplication>
@@ -22,19 +23,7 @@
 
 namespace {
 
-QStringList readList(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(path));
-    QStringList paths;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (!line.isEmpty())
-            paths << line;
-    }
-    return paths;
-}
+using mirevo::bench::readList;
 
 // What the decoder alone costs: the smallest decode a JPEG allows, with no turning, scaling or encoding.
 void decodeEighths(const QStringList& images, int threads)

@@ -119,13 +119,14 @@ void PreviewWindow::showCurrent()
     const QString& path = m_rows[m_index].path;
     setWindowTitle(tr("Preview - %1").arg(QFileInfo(path).fileName()));
     m_path->setText(path);
-    describe({});
+    m_facts = facts(m_rows[m_index]);
+    m_details->setText(m_facts);
     m_picture->show({}, tr("Loading..."));
     emit shownImage(m_index);
-    request();
+    request(true);
 }
 
-void PreviewWindow::request()
+void PreviewWindow::request(bool anew)
 {
     if (m_index < 0)
         return;
@@ -134,6 +135,9 @@ void PreviewWindow::request()
     const int box = std::clamp(std::max(pixels.width(), pixels.height()), 64, thumbs::LargestBox);
     {
         std::lock_guard lock(m_mutex);
+        // A resize that keeps the box keeps the picture.
+        if (!anew && box == m_wantedBox && m_wantedPath == m_rows[m_index].path)
+            return;
         m_wantedPath = m_rows[m_index].path;
         m_wantedBox = box;
         m_wantedGeneration = ++m_generation;
@@ -174,21 +178,20 @@ void PreviewWindow::received(quint64 generation, const QImage& image, const QStr
         return; // a picture no longer wanted
     m_shownGeneration = generation;
     m_picture->show(failure.isEmpty() ? image : QImage(), failure);
-    describe(failure);
+    QStringList details { m_facts, failure };
+    details.removeAll(QString());
+    m_details->setText(details.join(QStringLiteral(", ")));
 }
 
-void PreviewWindow::describe(const QString& failure)
+QString PreviewWindow::facts(const imagelist::ImageRow& row)
 {
-    const imagelist::ImageRow& row = m_rows[m_index];
-    QStringList details;
+    QStringList facts;
     if (row.width >= 0 && row.height >= 0)
-        details << tr("%1 x %2 pixels").arg(row.width).arg(row.height);
+        facts << tr("%1 x %2 pixels").arg(row.width).arg(row.height);
     const QFileInfo info(row.path);
     if (info.isFile())
-        details << QLocale().formattedDataSize(info.size());
-    if (!failure.isEmpty())
-        details << failure;
-    m_details->setText(details.join(QStringLiteral(", ")));
+        facts << QLocale().formattedDataSize(info.size());
+    return facts.join(QStringLiteral(", "));
 }
 
 void PreviewWindow::keyPressEvent(QKeyEvent* event)
@@ -211,7 +214,7 @@ void PreviewWindow::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
     if (isVisible())
-        request();
+        request(false);
 }
 
 void PreviewWindow::done(int result)

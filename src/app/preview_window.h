@@ -43,18 +43,20 @@ private:
 
     void step(int by);
     void showCurrent();
-    void request();
+    // Asks the worker for the picture at the size shown now; `anew` also when that is the one asked last.
+    void request(bool anew);
     void work();
     void received(quint64 generation, const QImage& image, const QString& failure);
 
-    // Path, pixel size and file size of the image shown.
-    void describe(const QString& failure);
+    // Pixel size and file size.
+    static QString facts(const imagelist::ImageRow& row);
 
     QList<imagelist::ImageRow> m_rows;
     int m_index = -1;
     Picture* m_picture = nullptr;
     QLabel* m_path = nullptr;
     QLabel* m_details = nullptr;
+    QString m_facts; // of the image shown, read once per image
 
     // Asked of the worker: the newest request wins; earlier ones that have not started are dropped.
     std::mutex m_mutex;
