@@ -12,6 +12,7 @@
 #include "imagelist/rows_history.h"
 #include "main_commands.h"
 #include "page/product_slug.h"
+#include "picture_grid.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/shell.h"
@@ -186,6 +187,12 @@ void TAppForm::createEditCommands()
             Panel3->showPage(contents);
             m_create->setLastPagePath(path);
         });
+    connect(c.ShowDetails1, &QAction::triggered, this, [this] { m_list->showPictures(false); });
+    connect(c.ShowPictures1, &QAction::triggered, this, [this] { m_list->showPictures(true); });
+    connect(c.LargerPictures1, &QAction::triggered, this, [this] { m_list->changePictureSize(1); });
+    connect(c.SmallerPictures1, &QAction::triggered, this, [this] { m_list->changePictureSize(-1); });
+    connect(m_list, &ImageListPane::viewChanged, this, &TAppForm::updateViewCommands);
+    updateViewCommands();
     connect(m_list, &ImageListPane::removedAll, this, [this](int count) {
         if (count > 1)
             m_status->setText(tr("%1 images removed from the list; Ctrl+Z brings them back.").arg(count));
@@ -210,6 +217,16 @@ void TAppForm::updateEditCommands()
     c.Redo1->setText(named(tr("&Redo"), m_history->redoName()));
     for (QAction* sort : { c.SortByName1, c.SortByDateTaken1, c.SortByFileDate1, c.SortBySize1, c.ReverseOrder1 })
         sort->setEnabled(listStill);
+}
+
+void TAppForm::updateViewCommands()
+{
+    MainCommands& c = *m_commands;
+    const bool pictures = m_list->picturesShown();
+    (pictures ? c.ShowPictures1 : c.ShowDetails1)->setChecked(true);
+    const int size = m_list->PictureGrid1->pictureSize();
+    c.LargerPictures1->setEnabled(pictures && size < PictureGrid::LargestPicture);
+    c.SmallerPictures1->setEnabled(pictures && size > PictureGrid::SmallestPicture);
 }
 
 void TAppForm::createCentralArea()
@@ -262,7 +279,7 @@ void TAppForm::showEvent(QShowEvent* event)
         move(placed.topLeft());
     }
     // The keyboard starts in the list, now that the tool buttons take the focus too.
-    ListView1->setFocus(Qt::OtherFocusReason);
+    m_list->shownView()->setFocus(Qt::OtherFocusReason);
 }
 
 bool TAppForm::event(QEvent* event)

@@ -108,6 +108,8 @@ private:
     void createEditCommands();
     // Undo, Redo and the sorts are offered only while nothing else changes the list.
     void updateEditCommands();
+    // The View menu follows the view shown and the grid's picture size.
+    void updateViewCommands();
 
     // A handler whose failures go to the general error report instead of into Qt's event loop.
     template <typename Handler> auto guarded(Handler handler)

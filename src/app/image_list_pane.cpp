@@ -3,6 +3,7 @@
 #include "error_report.h"
 #include "image_list_view.h"
 #include "imagelist/image_rows_model.h"
+#include "picture_grid.h"
 #include "platform/shell.h"
 #include "preview_window.h"
 #include "row_pictures.h"
@@ -54,11 +55,6 @@ ImageListPane::ImageListPane(QWidget* window, QWidget* area, QVBoxLayout* layout
     ListView1->setModel(&m_rows);
     ListView1->setFont(widgets::pixelFont(QStringLiteral("Tahoma"), 19));
     ListView1->setShowGrid(true);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // One Tab stop, as in any report-style list: Tab leaves the list instead of walking its cells.
-    ListView1->setTabKeyNavigation(false);
     ListView1->setWordWrap(false);
     ListView1->setTextElideMode(Qt::ElideMiddle);
     ListView1->verticalHeader()->hide();
@@ -68,7 +64,8 @@ ImageListPane::ImageListPane(QWidget* window, QWidget* area, QVBoxLayout* layout
         std::max(ListView1->fontMetrics().height() + 6, RowPictures::PictureBox.height() + 4));
     m_budget = std::move(budget);
     m_pictures = std::make_unique<thumbs::PictureCache>(*m_budget);
-    new RowPictures(ListView1, imagelist::ImageRowsModel::FileColumn, *m_pictures);
+    new RowPictures(ListView1, imagelist::ImageRowsModel::FileColumn, RowPictures::Layout::BeforeText,
+        RowPictures::PictureBox, *m_pictures);
     QHeaderView* header = ListView1->horizontalHeader();
     header->setFont(window->font());
     header->setHighlightSections(false);
@@ -79,6 +76,17 @@ ImageListPane::ImageListPane(QWidget* window, QWidget* area, QVBoxLayout* layout
     header->resizeSection(imagelist::ImageRowsModel::HeightColumn, 100);
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(ListView1, 1);
+
+    // The same rows as pictures, shown instead of the list; one selection for both, which outlives them.
+    PictureGrid1 = new PictureGrid(area, m_rows, *m_pictures);
+    PictureGrid1->setObjectName(QStringLiteral("PictureGrid1"));
+    PictureGrid1->setAccessibleName(tr("Images"));
+    auto* shared = new QItemSelectionModel(&m_rows, this);
+    ListView1->setSelectionModel(shared);
+    PictureGrid1->setSelectionModel(shared);
+    PictureGrid1->hide();
+    layout->addWidget(PictureGrid1, 1);
+    QWidget::setTabOrder(ListView1, PictureGrid1);
 
     PopupMenu1 = new QMenu(window);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -96,19 +104,24 @@ ImageListPane::ImageListPane(QWidget* window, QWidget* area, QVBoxLayout* layout
     // The Delete and Space keys of the list do what their menu items do.
     remove->setShortcut(QKeySequence::Delete);
     remove->setShortcutContext(Qt::WidgetShortcut);
-    ListView1->addAction(remove);
     preview->setShortcut(QKeySequence(Qt::Key_Space));
     preview->setShortcutContext(Qt::WidgetShortcut);
-    ListView1->addAction(preview);
+    for (QAbstractItemView* view : views()) {
+        view->addAction(remove);
+        view->addAction(preview);
+    }
     connect(preview, &QAction::triggered, this, guarded([this] { Preview1Click(); }));
     connect(open, &QAction::triggered, this, guarded([this] { Open1Click(); }));
     connect(showInFileManager, &QAction::triggered, this, guarded([this] { OpenwithExplorer1Click(); }));
     connect(remove, &QAction::triggered, this, guarded([this] { Delete1Click(); }));
     connect(removeAll, &QAction::triggered, this, guarded([this] { DeleteAll1Click(); }));
-    connect(ListView1, &QWidget::customContextMenuRequested, this,
-        [this](const QPoint& pos) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(pos)); });
-    connect(ListView1, &ImageListView::rowsDropped, this,
-        [this, guarded](int row) { guarded([this, row] { ListView1DragDrop(row); })(); });
+    for (QAbstractItemView* view : views()) {
+        connect(view, &QWidget::customContextMenuRequested, this,
+            [this, view](const QPoint& pos) { PopupMenu1->popup(view->viewport()->mapToGlobal(pos)); });
+    }
+    const auto dropped = [this, guarded](int row) { guarded([this, row] { ListView1DragDrop(row); })(); };
+    connect(ListView1, &ImageListView::rowsDropped, this, dropped);
+    connect(PictureGrid1, &PictureGrid::rowsDropped, this, dropped);
 
     Panel4 = new QWidget(area);
     Panel4->setObjectName(QStringLiteral("Panel4"));
@@ -152,6 +165,50 @@ ImageListPane::ImageListPane(QWidget* window, QWidget* area, QVBoxLayout* layout
     layout->addWidget(Panel4);
 }
 
+QList<QAbstractItemView*> ImageListPane::views() const
+{
+    return { ListView1, PictureGrid1 };
+}
+
+QAbstractItemView* ImageListPane::shownView() const
+{
+    if (PictureGrid1->isVisibleTo(m_window))
+        return PictureGrid1;
+    return ListView1;
+}
+
+bool ImageListPane::picturesShown() const
+{
+    return shownView() == PictureGrid1;
+}
+
+void ImageListPane::showPictures(bool pictures)
+{
+    QAbstractItemView* from = shownView();
+    QAbstractItemView* to = pictures ? static_cast<QAbstractItemView*>(PictureGrid1) : ListView1;
+    if (from == to)
+        return;
+    const bool hadFocus = from->hasFocus();
+    to->show();
+    from->hide();
+    // The selection is shared; the row the keyboard is at stays in view.
+    QItemSelectionModel* selection = ListView1->selectionModel();
+    if (const QModelIndex current = selection->currentIndex(); current.isValid()) {
+        // The grid marks only its column's items as current.
+        selection->setCurrentIndex(current.siblingAtColumn(0), QItemSelectionModel::NoUpdate);
+        to->scrollTo(current.siblingAtColumn(0), QAbstractItemView::PositionAtCenter);
+    }
+    if (hadFocus)
+        to->setFocus(Qt::OtherFocusReason);
+    emit viewChanged();
+}
+
+void ImageListPane::changePictureSize(int steps)
+{
+    PictureGrid1->setPictureSize(PictureGrid1->pictureSize() + steps * PictureGrid::PictureStep);
+    emit viewChanged();
+}
+
 QList<int> ImageListPane::selectedRows() const
 {
     QList<int> rows;
@@ -179,7 +236,7 @@ void ImageListPane::select(const imagelist::RowSelection& selection)
     if (!selection.empty() && selection.front().first < m_rows.rowCount()) {
         const QModelIndex first = m_rows.index(selection.front().first, 0);
         model->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
-        ListView1->scrollTo(first);
+        shownView()->scrollTo(first);
     }
 }
 
@@ -199,7 +256,7 @@ void ImageListPane::showRow(int row)
     ListView1->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     // The keyboard goes on from the row that moved, without changing what is selected.
     ListView1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-    ListView1->scrollTo(index);
+    shownView()->scrollTo(index);
 }
 
 void ImageListPane::ExchangeRows(int a, int b, const QString& name)
@@ -249,7 +306,7 @@ void ImageListPane::ListView1DragDrop(int targetRow)
     if (selected.isEmpty())
         return;
     m_history.moveRowsBefore(selected, targetRow, tr("Move %1").arg(images(selected.size())), selection());
-    ListView1->clearSelection();
+    ListView1->selectionModel()->clearSelection();
 }
 
 void ImageListPane::Preview1Click()
@@ -265,15 +322,15 @@ void ImageListPane::Preview1Click()
             const QModelIndex index = m_rows.index(row, 0);
             ListView1->selectionModel()->setCurrentIndex(
                 index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            ListView1->scrollTo(index);
+            shownView()->scrollTo(index);
         });
         connect(m_preview, &QDialog::finished, this, [this] {
             // The keyboard goes back where it was, also without a window manager that hands it back.
             m_window->activateWindow();
-            ListView1->setFocus(Qt::OtherFocusReason);
+            shownView()->setFocus(Qt::OtherFocusReason);
         });
     }
-    const QModelIndex current = ListView1->currentIndex();
+    const QModelIndex current = shownView()->currentIndex();
     m_preview->showImages(m_rows.rows(), current.isValid() ? current.row() : 0);
     m_preview->show();
     m_preview->raise();

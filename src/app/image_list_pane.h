@@ -7,6 +7,7 @@
 #include <QObject>
 #include <memory>
 
+class QAbstractItemView;
 class QMenu;
 class QVBoxLayout;
 class QWidget;
@@ -19,6 +20,7 @@ class Shell;
 namespace mirevo::app {
 
 class ImageListView;
+class PictureGrid;
 class PreviewWindow;
 
 // The image list with what edits it: the list view, the reorder row (Up, Down, Top, Bottom), the context menu
@@ -35,6 +37,7 @@ public:
         platform::Dialogs& dialogs, platform::Shell& shell, std::shared_ptr<thumbs::DecodeBudget> budget);
 
     ImageListView* ListView1 = nullptr;
+    PictureGrid* PictureGrid1 = nullptr;
     QWidget* Panel4 = nullptr;
     QMenu* PopupMenu1 = nullptr;
 
@@ -54,6 +57,14 @@ public:
     void undo();
     void redo();
 
+    // The list or the grid, whichever is shown; both show the same rows with the same selection.
+    QAbstractItemView* shownView() const;
+    bool picturesShown() const;
+    // Shows the grid of pictures, or the list when `pictures` is false.
+    void showPictures(bool pictures);
+    // Makes the grid's pictures larger by `steps` sizes, or smaller when it is negative.
+    void changePictureSize(int steps);
+
     // The selected rows in list order.
     QList<int> selectedRows() const;
     imagelist::RowSelection selection() const;
@@ -63,8 +74,11 @@ public:
 signals:
     // Every row went, by Delete All or Clear; `count` of them.
     void removedAll(int count);
+    // The other view was shown, or the grid's pictures changed size.
+    void viewChanged();
 
 private:
+    QList<QAbstractItemView*> views() const;
     void removeAll(const QString& name);
     // Swaps the contents of rows a and b; the selection moves from a to b with the content.
     void ExchangeRows(int a, int b, const QString& name);

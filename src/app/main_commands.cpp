@@ -4,6 +4,7 @@
 #include "widgets/pixel_font.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QFrame>
 #include <QMainWindow>
 #include <QMenu>
@@ -54,6 +55,21 @@ void MainCommands::createActions(QMainWindow* window)
     SortByFileDate1 = action("SortByFileDate1", tr("Sort by File &Date"), tr("Sort by File Date"));
     SortBySize1 = action("SortBySize1", tr("Sort by &Size"), tr("Sort by Size"));
     ReverseOrder1 = action("ReverseOrder1", tr("&Reverse Order"), tr("Reverse Order"));
+    ShowDetails1 = action("ShowDetails1", tr("&Details"), tr("Details"));
+    ShowDetails1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
+    ShowPictures1 = action("ShowPictures1", tr("&Pictures"), tr("Pictures"));
+    ShowPictures1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
+    auto* views = new QActionGroup(window);
+    for (QAction* view : { ShowDetails1, ShowPictures1 }) {
+        view->setCheckable(true);
+        views->addAction(view);
+    }
+    ShowDetails1->setChecked(true);
+    LargerPictures1 = action("LargerPictures1", tr("&Larger Pictures"), tr("Larger Pictures"));
+    // Ctrl with the key that has "+" on it, shifted or not.
+    LargerPictures1->setShortcuts({ QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal) });
+    SmallerPictures1 = action("SmallerPictures1", tr("&Smaller Pictures"), tr("Smaller Pictures"));
+    SmallerPictures1->setShortcut(QKeySequence::ZoomOut);
     Exit1 = action("Exit1", tr("&Exit"), tr("Exit"));
     Exit1->setIcon(picture(QStringLiteral("exit")));
     Help1 = action("Help1", tr("&Online Help"), tr("Online Help"));
@@ -95,6 +111,14 @@ void MainCommands::createMenus(QMainWindow* window)
         edit->addAction(sort);
     edit->addSeparator();
     edit->addAction(ReverseOrder1);
+
+    QMenu* view = bar->addMenu(tr("&View"));
+    view->setObjectName(QStringLiteral("ViewMenu"));
+    view->addAction(ShowDetails1);
+    view->addAction(ShowPictures1);
+    view->addSeparator();
+    view->addAction(LargerPictures1);
+    view->addAction(SmallerPictures1);
 
     QMenu* help = bar->addMenu(tr("H&elp"));
     help->setObjectName(QStringLiteral("Help2"));

@@ -28,6 +28,10 @@ public:
     QAction* SortByFileDate1 = nullptr;
     QAction* SortBySize1 = nullptr;
     QAction* ReverseOrder1 = nullptr;
+    QAction* ShowDetails1 = nullptr;
+    QAction* ShowPictures1 = nullptr;
+    QAction* LargerPictures1 = nullptr;
+    QAction* SmallerPictures1 = nullptr;
     QAction* Exit1 = nullptr;
     QAction* Help1 = nullptr;
     QAction* UpdateNotifications1 = nullptr;

@@ -40,9 +40,10 @@ def application(pid):
 
 
 def nodes(node):
+    """`node` and what shows under it: the cells of a hidden table keep the states they had."""
     yield node
     for child in node:
-        if child is not None:
+        if child is not None and child.getState().contains(pyatspi.STATE_SHOWING):
             yield from nodes(child)
 
 
@@ -138,8 +139,9 @@ def exif_jpeg(path, taken):
 
 
 def list_commands(app, main_window, problems):
-    """Add Folder through the real dialog, Sort by Date Taken, Clear and Ctrl+Z, all with the keyboard; the list
-    read back through the accessibility tree after each."""
+    """Add Folder through the real dialog, Sort by Date Taken, Clear and Ctrl+Z, then the grid of pictures, all
+    with the keyboard; the list read back through the accessibility tree after each. Returns the number of
+    focusable objects checked in the grid."""
     folder = tempfile.mkdtemp(prefix='mirevo-trip-')
     photos = {
         'DSC_0412.JPG': '2024:06:12 09:30:00',
@@ -175,6 +177,25 @@ def list_commands(app, main_window, problems):
     back = wait_for('the rows back', lambda: (lambda rows: rows or None)(table_rows(main_window)), 10)
     if back != sorted_rows:
         problems.append(f'after Clear and Ctrl+Z the list reads {back}, not {sorted_rows}')
+
+    # The same rows as pictures: a list whose items are read by file name, with the pixel size.
+    subprocess.run(['xdotool', 'key', 'ctrl+2'], check=True)
+    grid = wait_for('the grid of pictures', lambda: find(main_window, pyatspi.ROLE_LIST, 'Images'))
+    items = [(item.name, item.description) for item in grid]
+    if items != [(name, '32 × 24 pixels') for name in by_date]:
+        problems.append(f'the grid reads {items}')
+    for item in grid:
+        states = item.getState()
+        if item.getRole() != pyatspi.ROLE_LIST_ITEM or not states.contains(pyatspi.STATE_SELECTABLE):
+            problems.append(f'the grid item "{item.name}" is a {item.getRoleName()} and not selectable')
+    tab_to(main_window, 'Images')
+    subprocess.run(['xdotool', 'key', 'End'], check=True)
+    current = wait_for('the keyboard on the last picture', lambda: next(
+        (item for item in grid if item.getState().contains(pyatspi.STATE_FOCUSED) and item.name == by_date[-1]),
+        None), 10)
+    if not current.getState().contains(pyatspi.STATE_SELECTED):
+        problems.append('End in the grid does not select the last picture')
+    return walk(main_window, problems)
 
 
 def windows(app):
@@ -218,7 +239,7 @@ def main():
                 problems.append(f'after the {opener} window the focus is on {back.getRoleName()} "{back.name}"')
 
         # Last: a table with a current cell keeps a focused state in the tree after the focus left it.
-        list_commands(app, main_window, problems)
+        checked += list_commands(app, main_window, problems)
     finally:
         process.terminate()
         process.wait(10)

@@ -1,6 +1,7 @@
 #include "app/app_form.h"
 #include "app/image_list_view.h"
 #include "app/image_loading.h"
+#include "app/picture_grid.h"
 #include "app/preview_window.h"
 #include "app/row_pictures.h"
 #include "app/row_sorting.h"
@@ -11,6 +12,7 @@
 #include "support/image_fixtures.h"
 #include "support/pointer_drag.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -32,7 +34,33 @@ public:
     using AppTest::AppTest;
 
 private:
-    app::ImageListView* m_view = nullptr;
+    // The list, or the grid once showGrid() made it the shown view.
+    QAbstractItemView* m_view = nullptr;
+
+    app::PictureGrid* grid() const { return m_form->findChild<app::PictureGrid*>(QStringLiteral("PictureGrid1")); }
+
+    std::optional<int> dropRow() const
+    {
+        if (auto* list = qobject_cast<app::ImageListView*>(m_view))
+            return list->dropRow();
+        return grid()->dropRow();
+    }
+
+    // Ctrl+2, as a user shows the pictures; then Ctrl+minus to their smallest, so that a few lines of them fit.
+    void showGrid()
+    {
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        const QRect place = m_view->geometry();
+        QTest::keyClick(m_form.get(), Qt::Key_2, Qt::ControlModifier);
+        QTRY_VERIFY(grid()->isVisible());
+        // In the list's place once the window has laid it out.
+        QTRY_COMPARE(grid()->geometry(), place);
+        QTest::keyClick(m_form.get(), Qt::Key_Minus, Qt::ControlModifier);
+        QTest::keyClick(m_form.get(), Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(grid()->pictureSize(), app::PictureGrid::SmallestPicture);
+        m_view = grid();
+    }
 
     void fill(const QString& names)
     {
@@ -91,6 +119,23 @@ private:
         QVERIFY(viewport->rect().contains(dropPoint(row)));
         QProcess xdotool;
         test::startPointerDrag(xdotool, viewport->mapToGlobal(rowCenter(from)), viewport->mapToGlobal(dropPoint(row)));
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool.state(), QProcess::NotRunning, 20000);
+        QCOMPARE(xdotool.exitCode(), 0);
+    }
+
+    // A drag with the pointer that rests at `to`, in the view's viewport; `shown` is the drop mark the view
+    // showed meanwhile.
+    void dragShowingTheMark(QPoint from, QPoint to, std::optional<int>& shown)
+    {
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (dropRow())
+                shown = dropRow();
+        });
+        watch.start(10);
+        QProcess xdotool;
+        QWidget* viewport = m_view->viewport();
+        test::startPointerDrag(xdotool, viewport->mapToGlobal(from), viewport->mapToGlobal(to), 400);
         QTRY_COMPARE_WITH_TIMEOUT(xdotool.state(), QProcess::NotRunning, 20000);
         QCOMPARE(xdotool.exitCode(), 0);
     }
@@ -231,21 +276,11 @@ private slots:
         select({ 1 });
         const QRect row = m_view->visualRect(m_form->rows().index(target, 0));
         const QPoint at(row.center().x(), offset > 0 ? row.bottom() - 2 : row.top() + 2);
-        // What the list shows while the pointer rests there.
         std::optional<int> shown;
-        QTimer watch;
-        connect(&watch, &QTimer::timeout, this, [&] {
-            if (m_view->dropRow())
-                shown = m_view->dropRow();
-        });
-        watch.start(10);
-        QProcess xdotool;
-        QWidget* viewport = m_view->viewport();
-        test::startPointerDrag(xdotool, viewport->mapToGlobal(rowCenter(1)), viewport->mapToGlobal(at), 400);
-        QTRY_COMPARE_WITH_TIMEOUT(xdotool.state(), QProcess::NotRunning, 20000);
+        dragShowingTheMark(rowCenter(1), at, shown);
         QCOMPARE(shown, std::optional<int>(target));
         QCOMPARE(order(), after);
-        QCOMPARE(m_view->dropRow(), std::nullopt);
+        QCOMPARE(dropRow(), std::nullopt);
     }
 
     void dragFromElsewhereIsRefused()
@@ -627,6 +662,230 @@ private slots:
         QVERIFY(colorAt(1, 0) != QColor(Qt::red));
         QVERIFY(colorAt(2, 0) != QColor(Qt::red));
         QCOMPARE(m_dialogs.messages.size(), 0);
+    }
+
+    void theGridShowsTheSameRowsSelectionAndCurrentRow()
+    {
+        auto* list = m_view;
+        fill(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ")); // more than either view shows at once
+        m_view->setFocus();
+        QTRY_VERIFY(m_view->hasFocus());
+        select({ 1, 3, 24 });
+        // The keyboard at the last of them, in a column the grid does not show.
+        m_view->selectionModel()->setCurrentIndex(
+            m_form->rows().index(24, imagelist::ImageRowsModel::WidthColumn), QItemSelectionModel::NoUpdate);
+        QVERIFY(m_form->findChild<QAction*>(QStringLiteral("ShowDetails1"))->isChecked());
+        QVERIFY(!m_form->findChild<QAction*>(QStringLiteral("LargerPictures1"))->isEnabled());
+
+        showGrid();
+        QVERIFY(!list->isVisible());
+        QVERIFY(m_form->findChild<QAction*>(QStringLiteral("ShowPictures1"))->isChecked());
+        QTRY_COMPARE(QApplication::focusWidget(), grid());
+        QCOMPARE(selected(), Rows({ 1, 3, 24 }));
+        QCOMPARE(grid()->currentIndex(), m_form->rows().index(24, 0));
+        QVERIFY(rowVisible(24));
+        QVERIFY(!rowVisible(0));
+
+        // Back in the list, a row chosen in the grid is the list's selection and in view.
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, rowCenter(20));
+        QCOMPARE(selected(), Rows { 20 });
+        QTest::keyClick(m_form.get(), Qt::Key_1, Qt::ControlModifier);
+        QTRY_VERIFY(list->isVisible());
+        QVERIFY(!grid()->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), list);
+        m_view = list;
+        QCOMPARE(selected(), Rows { 20 });
+        QVERIFY(rowVisible(20));
+    }
+
+    void dragInTheGrid_data()
+    {
+        QTest::addColumn<Rows>("selection");
+        QTest::addColumn<int>("grab");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("a picture before an earlier one") << Rows { 3 } << 3 << 1 << "ADBCEFGHIJ";
+        QTest::newRow("a block onto a later picture") << Rows { 1, 2 } << 1 << 7 << "ADEFGBCHIJ";
+        QTest::newRow("onto a picture of the next line") << Rows { 9 } << 9 << 5 << "ABCDEJFGHI";
+        QTest::newRow("below the last picture") << Rows { 0, 4 } << 4 << -1 << "BCDFGHIJAE";
+    }
+
+    void dragInTheGrid()
+    {
+        QFETCH(Rows, selection);
+        QFETCH(int, grab);
+        QFETCH(int, target);
+        QFETCH(QString, after);
+        fill(QStringLiteral("ABCDEFGHIJ"));
+        showGrid();
+        QVERIFY2(grid()->visualRect(m_form->rows().index(5, 0)).top() > 0, "two lines of pictures");
+        select(selection);
+        std::optional<int> shown;
+        dragShowingTheMark(rowCenter(grab), dropPoint(target), shown);
+        QCOMPARE(shown, std::optional<int>(target));
+        QCOMPARE(order(), after);
+        QVERIFY(selected().isEmpty());
+        QCOMPARE(dropRow(), std::nullopt);
+        // One step back, as any drag.
+        QTest::keyClick(m_view, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(order(), QStringLiteral("ABCDEFGHIJ"));
+    }
+
+    void keysInTheGrid_data()
+    {
+        QTest::addColumn<int>("start"); // the picture clicked first
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("lines"); // where the keyboard ends: lines and steps from the start, or
+        QTest::addColumn<int>("steps"); // with `lines` -1, at the row `steps`
+        QTest::addColumn<QString>("selection"); // "current", "from start" to the current, or "all"
+        QTest::newRow("Right") << 0 << int(Qt::Key_Right) << 0 << 0 << 1 << "current";
+        QTest::newRow("Left") << 2 << int(Qt::Key_Left) << 0 << 0 << -1 << "current";
+        QTest::newRow("Down a line") << 1 << int(Qt::Key_Down) << 0 << 1 << 0 << "current";
+        QTest::newRow("Shift+Down") << 1 << int(Qt::Key_Down) << int(Qt::ShiftModifier) << 1 << 0 << "from start";
+        QTest::newRow("Shift+Right") << 1 << int(Qt::Key_Right) << int(Qt::ShiftModifier) << 0 << 1 << "from start";
+        QTest::newRow("Home") << 7 << int(Qt::Key_Home) << 0 << -1 << 0 << "current";
+        QTest::newRow("End") << 2 << int(Qt::Key_End) << 0 << -1 << 11 << "current";
+        QTest::newRow("Shift+End") << 9 << int(Qt::Key_End) << int(Qt::ShiftModifier) << -1 << 11 << "from start";
+        QTest::newRow("Ctrl+A") << 2 << int(Qt::Key_A) << int(Qt::ControlModifier) << 0 << 0 << "all";
+    }
+
+    void keysInTheGrid()
+    {
+        QFETCH(int, start);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, lines);
+        QFETCH(int, steps);
+        QFETCH(QString, selection);
+        fill(QStringLiteral("ABCDEFGHIJKL"));
+        showGrid();
+        const int perLine = grid()->viewport()->width() / grid()->gridSize().width();
+        QVERIFY(perLine > 1 && perLine < 12);
+        QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, rowCenter(start));
+        QCOMPARE(selected(), Rows { start });
+        QTest::keyClick(m_view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        const int current = lines < 0 ? steps : start + lines * perLine + steps;
+        QCOMPARE(m_view->currentIndex().row(), current);
+        Rows expected;
+        if (selection == "current")
+            expected = { current };
+        for (int row = 0; row < 12; ++row) {
+            if (selection == "all"
+                || (selection == "from start" && row >= std::min(start, current) && row <= std::max(start, current)))
+                expected << row;
+        }
+        QCOMPARE(selected(), expected);
+    }
+
+    void everyListCommandWorksInTheGrid()
+    {
+        fill(QStringLiteral("ABCDEFGHIJ"));
+        showGrid();
+        QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, rowCenter(1));
+        QTest::mouseClick(m_view->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCenter(3));
+        QCOMPARE(selected(), Rows({ 1, 3 }));
+        QTest::keyClick(m_view, Qt::Key_Delete);
+        QCOMPARE(order(), QStringLiteral("ACEFGHIJ"));
+        QTest::keyClick(m_view, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(order(), QStringLiteral("ABCDEFGHIJ"));
+        QCOMPARE(selected(), Rows({ 1, 3 }));
+
+        // The reorder buttons: the first selected picture goes to the top and stays chosen and in view.
+        select({ 8 });
+        m_form->findChild<QToolButton*>(QStringLiteral("Button3"))->click();
+        QCOMPARE(order(), QStringLiteral("IABCDEFGHJ"));
+        QCOMPARE(selected(), Rows { 0 });
+        QVERIFY(rowVisible(0));
+
+        // The context menu from the keyboard, at the current picture.
+        m_view->setFocus();
+        QTRY_VERIFY(m_view->hasFocus());
+        QTest::keyClick(m_view, Qt::Key_F10, Qt::ShiftModifier);
+        auto* menu = m_form->findChild<QMenu*>(QStringLiteral("PopupMenu1"));
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(m_view->viewport()->rect().contains(m_view->viewport()->mapFromGlobal(menu->pos())));
+        menu->close();
+        QTRY_VERIFY(!menu->isVisible());
+
+        // Tab leaves the grid as it leaves the list, and comes back to it.
+        m_view->setFocus();
+        QTRY_VERIFY(m_view->hasFocus());
+        QTest::keyClick(m_view, Qt::Key_Tab);
+        QVERIFY(!m_view->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QVERIFY(m_view->hasFocus());
+    }
+
+    void theGridShowsLargePicturesInFourSizes()
+    {
+        QTemporaryDir dir;
+        QImage image(QSize(400, 300), QImage::Format_RGB32); // wider than the largest box
+        image.fill(Qt::red);
+        const QString red = dir.filePath(QStringLiteral("red.png"));
+        QVERIFY(image.save(red));
+        const QString broken = test::writeFileIn(dir, "broken.png", test::pngWithJunkData(QSize(64, 64)));
+        m_form->rows().appendRows({ { red, 400, 300 }, { broken, 64, 64 } });
+        showGrid();
+        const auto colorAt = [&](int row, QPoint offset) {
+            const QImage shot = m_view->viewport()->grab().toImage();
+            return shot.pixelColor((rowCenter(row) + offset) * shot.devicePixelRatio());
+        };
+        // The red across the cell, a little above its middle.
+        const auto pictureWidth = [&] {
+            const QImage shot = m_view->viewport()->grab().toImage();
+            const QRect cell = m_view->visualRect(m_form->rows().index(0, 0));
+            int red = 0;
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                red += shot.pixelColor(QPoint(x, cell.center().y() - 10) * shot.devicePixelRatio()) == QColor(Qt::red);
+            return red;
+        };
+        QTRY_COMPARE(colorAt(0, { 0, -10 }), QColor(Qt::red));
+        QVERIFY(colorAt(1, { 0, -10 }) != QColor(Qt::red));
+        QCOMPARE(pictureWidth(), app::PictureGrid::SmallestPicture);
+
+        // Ctrl+plus up to the largest, where the command stops; the picture is made again at each size.
+        auto* larger = m_form->findChild<QAction*>(QStringLiteral("LargerPictures1"));
+        auto* smaller = m_form->findChild<QAction*>(QStringLiteral("SmallerPictures1"));
+        QVERIFY(larger->isEnabled() && !smaller->isEnabled());
+        for (int size = app::PictureGrid::SmallestPicture + app::PictureGrid::PictureStep;
+             size <= app::PictureGrid::LargestPicture; size += app::PictureGrid::PictureStep) {
+            QTest::keyClick(m_form.get(), Qt::Key_Plus, Qt::ControlModifier);
+            QCOMPARE(grid()->pictureSize(), size);
+            QTRY_COMPARE(pictureWidth(), size);
+        }
+        QVERIFY(!larger->isEnabled() && smaller->isEnabled());
+        QTest::keyClick(m_form.get(), Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(grid()->pictureSize(), app::PictureGrid::LargestPicture - app::PictureGrid::PictureStep);
+        QVERIFY(larger->isEnabled());
+    }
+
+    void theGridIsReadAsPicturesByName()
+    {
+        fill(QStringLiteral("ABC"));
+        m_form->rows().appendRows({ { QStringLiteral("/p/no size.png"), -1, -1 } });
+        showGrid();
+        select({ 1 });
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(grid());
+        QCOMPARE(list->role(), QAccessible::List);
+        QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Images"));
+        QCOMPARE(list->childCount(), 4);
+        QAccessibleInterface* b = list->child(1);
+        QCOMPARE(b->role(), QAccessible::ListItem);
+        QCOMPARE(b->text(QAccessible::Name), QStringLiteral("B.png"));
+        QCOMPARE(b->text(QAccessible::Description), QStringLiteral("66 × 1 pixels"));
+        QVERIFY(b->state().selected && b->state().selectable);
+        QVERIFY(!list->child(0)->state().selected);
+        QCOMPARE(list->indexOfChild(b), 1);
+        QCOMPARE(list->childAt(b->rect().center().x(), b->rect().center().y()), b);
+        QCOMPARE(list->child(3)->text(QAccessible::Description), QString());
+        // An item stands for its place: after a move it reads the row now there.
+        select({ 0 });
+        m_form->findChild<QToolButton*>(QStringLiteral("Button2"))->click();
+        QCOMPARE(list->child(1)->text(QAccessible::Name), QStringLiteral("A.png"));
+        m_form->rows().clear();
+        QCOMPARE(list->childCount(), 0);
+        QVERIFY(!b->isValid());
     }
 };
 

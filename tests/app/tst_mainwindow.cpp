@@ -96,16 +96,20 @@ private slots:
     void menus()
     {
         const QList<QAction*> menus = m_form->menuBar()->actions();
-        QCOMPARE(menus.size(), 3);
+        QCOMPARE(menus.size(), 4);
         QCOMPARE(menus[0]->text(), QStringLiteral("F&ile"));
         QCOMPARE(menus[1]->text(), QStringLiteral("E&dit"));
-        QCOMPARE(menus[2]->text(), QStringLiteral("H&elp"));
+        QCOMPARE(menus[2]->text(), QStringLiteral("&View"));
+        QCOMPARE(menus[3]->text(), QStringLiteral("H&elp"));
         QCOMPARE(menuItems(menus[0]->menu()),
             QStringList({ "&Clear", "-", "&Open Page... [Ctrl+O]", "&Add File", "A&dd Folder", "-", "&Exit" }));
         QCOMPARE(menuItems(menus[1]->menu()),
             QStringList({ "&Undo [Ctrl+Z]", "&Redo [Ctrl+Shift+Z]", "-", "Sort by &Name", "Sort by Date &Taken",
                 "Sort by File &Date", "Sort by &Size", "-", "&Reverse Order" }));
         QCOMPARE(menuItems(menus[2]->menu()),
+            QStringList({ "&Details [Ctrl+1]", "&Pictures [Ctrl+2]", "-", "&Larger Pictures [Ctrl++]",
+                "&Smaller Pictures [Ctrl+-]" }));
+        QCOMPARE(menuItems(menus[3]->menu()),
             QStringList({ "&Online Help [F1]", "-", "&Update Notifications", "-", "&Send Feedback...", "&About..." }));
         QCOMPARE(m_form->menuBar()->height(), 25);
         QCOMPARE(m_form->menuBar()->font().pixelSize(), 12);
