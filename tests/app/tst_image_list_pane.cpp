@@ -294,12 +294,22 @@ private slots:
         QCOMPARE(selected(), Rows { 0 });
     }
 
+    void filesDroppedOnTheListAreAdded_data()
+    {
+        QTest::addColumn<bool>("pictures");
+        QTest::newRow("on the list") << false;
+        QTest::newRow("on the grid") << true;
+    }
+
     void filesDroppedOnTheListAreAdded()
     {
+        QFETCH(bool, pictures);
         QTemporaryDir dir;
         const QString image = dir.filePath(QStringLiteral("new.png"));
         QVERIFY(test::writeFile(image, test::qtImage({ 3, 2 }, "png")));
         fill(QStringLiteral("AB"));
+        if (pictures)
+            showGrid();
         QMimeData mime;
         mime.setUrls({ QUrl::fromLocalFile(image) });
         dropOnList(&mime, 0);
