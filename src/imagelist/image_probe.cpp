@@ -8,11 +8,22 @@
 
 namespace mirevo::imagelist {
 
+namespace {
+
+constexpr qint64 JpegMetadataSpan = 128 * 1024;
+
+} // namespace
+
 ProbeResult probeImageSize(const QString& path)
 {
     platform::ReadOnlyFile file(path);
     if (!file.isOpen())
         return { {}, file.errorString() };
+    // A camera's JPEG has tens of kilobytes of metadata before its frame header: one fetch instead of a read
+    // for each block the header walk jumps over.
+    if (path.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive)
+        || path.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive))
+        file.willRead(0, JpegMetadataSpan);
     const auto size
         = readHeaderSize([&file](qint64 offset, char* out, qint64 length) { return file.readAt(offset, out, length); });
     if (size)

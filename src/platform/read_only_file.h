@@ -20,6 +20,9 @@ public:
     QString errorString() const { return m_error; }
     // Up to `length` bytes at `offset`; fewer at the end of the file, -1 on a read error.
     qint64 readAt(qint64 offset, char* out, qint64 length);
+    // Tells the system that the `length` bytes at `offset` will be read soon, so that it fetches them in one go
+    // rather than read by read; nothing else changes.
+    void willRead(qint64 offset, qint64 length);
     // The same open file as a QFile from its start, for readers that want a device; it stays this object's.
     bool openAsQFile(QFile& file) const;
 

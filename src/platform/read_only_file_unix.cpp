@@ -61,6 +61,12 @@ qint64 ReadOnlyFile::readAt(qint64 offset, char* out, qint64 length)
     return done;
 }
 
+void ReadOnlyFile::willRead(qint64 offset, qint64 length)
+{
+    if (m_fd >= 0)
+        ::posix_fadvise(m_fd, off_t(offset), off_t(length), POSIX_FADV_WILLNEED);
+}
+
 bool ReadOnlyFile::openAsQFile(QFile& file) const
 {
     // QFile reads from the current position, which pread leaves at the start.

@@ -43,6 +43,11 @@ qint64 ReadOnlyFile::readAt(qint64 offset, char* out, qint64 length)
     return qint64(got);
 }
 
+void ReadOnlyFile::willRead(qint64, qint64)
+{
+    // The system's own read-ahead serves; it has no hint for one range of a file opened this way.
+}
+
 bool ReadOnlyFile::openAsQFile(QFile& file) const
 {
     file.setFileName(m_path);
