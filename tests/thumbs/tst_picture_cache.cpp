@@ -2,6 +2,7 @@
 #include "support/image_fixtures.h"
 #include "thumbs/decode_cost.h"
 #include "thumbs/picture_cache.h"
+#include "thumbs/thumbnails.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -11,8 +12,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 
@@ -81,6 +84,43 @@ bool reddish(QRgb c)
     return qRed(c) > 180 && qBlue(c) < 90;
 }
 
+// Whether this process has `path` open, as a decoder has the file it reads; Linux shows it under /proc.
+bool openHere(const QString& path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    const QFileInfoList open = descriptors.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    return std::any_of(open.begin(), open.end(), [&](const QFileInfo& fd) { return fd.symLinkTarget() == target; });
+}
+
+// Create's thumbnails on a thread of their own, as the window's Create runs beside the list.
+class CreateRun {
+public:
+    CreateRun(const QStringList& images, const QString& folder, const thumbs::MakeOptions& options)
+        : m_thread([this, images, folder, options] {
+            try {
+                m_made = thumbs::makeThumbnails(images, folder, options);
+            } catch (const std::exception& e) {
+                m_error = QString::fromUtf8(e.what());
+            }
+            m_finished = true;
+        })
+    {
+    }
+    ~CreateRun() { m_thread.join(); }
+
+    bool finished() const { return m_finished; }
+    // Once finished.
+    const thumbs::MadeThumbnails& made() const { return m_made; }
+    const QString& error() const { return m_error; }
+
+private:
+    thumbs::MadeThumbnails m_made;
+    QString m_error;
+    std::atomic<bool> m_finished = false;
+    std::thread m_thread; // last, so that it starts once the rest exists
+};
+
 } // namespace
 
 class TestPictureCache : public QObject {
@@ -90,6 +130,48 @@ class TestPictureCache : public QObject {
 
     QString write(const QString& name, const QByteArray& bytes) { return test::writeFileIn(m_dir, name, bytes); }
     QString small(const QString& name) { return m_dir.filePath(name + QStringLiteral(".jpg")); }
+
+    // Where the list and Create meet: both decode the same size of photo into 80 pixels, the list on a square box.
+    // Large enough that a decode takes a while beside the workers' waking up.
+    static QByteArray largePhoto() { return test::jpegWithOrientation({ 3200, 2400 }, 1); }
+    static constexpr QSize Box { 80, 80 };
+    static constexpr int Patience = 30000; // ms; a sanitizer's build on a busy machine is slow
+
+    // Room in a budget for one decode of `path` into Box, and not two.
+    static qint64 roomForOne(const QString& path)
+    {
+        const thumbs::DecodeCost cost = thumbs::decodeCost(path, Box.width());
+        return cost.bytes + cost.bytes / 2;
+    }
+
+    static PictureCache::Options oneAtATime(qint64 room, Decodes& decodes, int workers)
+    {
+        PictureCache::Options options;
+        options.workers = workers;
+        options.decodeLimit = room;
+        options.beforeDecode = decodes.hook();
+        return options;
+    }
+
+    static thumbs::MakeOptions createOptions(qint64 room, DecodeBudget* budget)
+    {
+        thumbs::MakeOptions options;
+        options.box = Box.width();
+        options.threads = 1;
+        options.decodeBudget = room;
+        options.sharedBudget = budget;
+        return options;
+    }
+
+    // Create's thumbnail of a largePhoto(): 80 by 60, red in its top-left quarter only.
+    static void checkThumbnail(const QString& folder, const QString& name)
+    {
+        QVERIFY(!name.isEmpty());
+        const QImage image(QDir(folder).filePath(name));
+        QCOMPARE(image.size(), QSize(80, 60));
+        QVERIFY(reddish(image.pixel(10, 10)));
+        QVERIFY(!reddish(image.pixel(70, 50)));
+    }
 
 private slots:
     void initTestCase()
@@ -416,6 +498,112 @@ private slots:
         // All of it given back.
         QVERIFY(budget.take(room, [] { return true; }));
         budget.give(room);
+    }
+
+    // The list's worker holds the only room in the budget while it decodes; Create, started then, must wait for
+    // it if and only if the two share that budget.
+    void createWaitsForThePictureBeingMade_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("one budget: Create waits") << true;
+        QTest::newRow("a budget of its own: Create goes on") << false;
+    }
+
+    void createWaitsForThePictureBeingMade()
+    {
+        QFETCH(bool, shared);
+        const QString picture = write(QStringLiteral("turn-list.jpg"), largePhoto());
+        const QString photo = write(QStringLiteral("turn-create.jpg"), largePhoto());
+        const qint64 room = roomForOne(picture);
+        DecodeBudget budget(room);
+        DecodeBudget elsewhere(room);
+        Decodes decodes;
+        decodes.hold = 1;
+        PictureCache cache(budget, oneAtATime(room, decodes, 1));
+        QSignalSpy ready(&cache, &PictureCache::pictureReady);
+        QTemporaryDir out;
+        const QString folder = out.filePath(QStringLiteral("thumbs"));
+        std::optional<CreateRun> create;
+        const auto open = qScopeGuard([&] { decodes.gate.release(100); });
+
+        cache.request(picture, Box);
+        QTRY_COMPARE(decodes.held.load(), 1);
+        create.emplace(QStringList { photo }, folder, createOptions(room, shared ? &budget : &elsewhere));
+        if (shared) {
+            QTRY_VERIFY_WITH_TIMEOUT(someoneWaits(budget), Patience);
+            QVERIFY(!create->finished());
+            QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(create->finished(), Patience);
+            QCOMPARE(decodes.held.load(), 1);
+            QCOMPARE(cache.state(picture, Box), PictureState::Waiting);
+        }
+        decodes.gate.release();
+        QTRY_VERIFY_WITH_TIMEOUT(create->finished(), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, Patience);
+        QCOMPARE(cache.state(picture, Box), PictureState::Ready);
+        QCOMPARE(create->error(), QString());
+        QCOMPARE(create->made().names.size(), 1);
+        checkThumbnail(folder, create->made().names[0]);
+    }
+
+    // The other way round: a picture asked while Create waits for the budget comes after Create's decode, and
+    // Create's next decode after it, in the order they asked.
+    void aPictureAskedAfterCreateWaitsItsTurn()
+    {
+        const QString first = write(QStringLiteral("turns-list-1.jpg"), largePhoto());
+        const QString second = write(QStringLiteral("turns-list-2.jpg"), largePhoto());
+        QStringList photos;
+        for (const char* name : { "turns-create-1.jpg", "turns-create-2.jpg" })
+            photos << write(QLatin1String(name), largePhoto());
+        const qint64 room = roomForOne(first);
+        DecodeBudget budget(room);
+        Decodes decodes;
+        decodes.hold = 2;
+        PictureCache::Options options = oneAtATime(room, decodes, 2);
+        std::atomic<bool> createStillReads = false;
+        options.beforeDecode = [&, hold = options.beforeDecode](const PictureKey& key) {
+            if (key.path == second)
+                createStillReads = openHere(photos[0]);
+            hold(key);
+        };
+        PictureCache cache(budget, options);
+        QSignalSpy ready(&cache, &PictureCache::pictureReady);
+        QTemporaryDir out;
+        const QString folder = out.filePath(QStringLiteral("thumbs"));
+        const auto madeByCreate = [&](int i) {
+            return QFile::exists(QDir(folder).filePath(thumbs::thumbnailKey(photos[i], Box.width()) + ".jpg"));
+        };
+        std::optional<CreateRun> create;
+        const auto open = qScopeGuard([&] { decodes.gate.release(100); });
+
+        cache.request(first, Box);
+        QTRY_COMPARE(decodes.held.load(), 1);
+        create.emplace(photos, folder, createOptions(room, &budget));
+        QTRY_VERIFY_WITH_TIMEOUT(someoneWaits(budget), Patience);
+        cache.request(second, Box);
+        QCOMPARE(cache.state(second, Box), PictureState::Waiting);
+
+        decodes.gate.release();
+        // Had the second picture gone before Create's first photo, that photo would wait for it.
+        QTRY_COMPARE_WITH_TIMEOUT(decodes.started.load(), 2, Patience);
+        QTRY_COMPARE(decodes.held.load(), 1);
+        QCOMPARE(decodes.made(), (QStringList { "turns-list-1", "turns-list-2" }));
+        QTRY_VERIFY_WITH_TIMEOUT(madeByCreate(0), Patience);
+        QVERIFY(!createStillReads);
+        QTRY_VERIFY_WITH_TIMEOUT(someoneWaits(budget), Patience);
+        QVERIFY(!madeByCreate(1));
+        QVERIFY(!create->finished());
+
+        decodes.gate.release();
+        QTRY_VERIFY_WITH_TIMEOUT(create->finished(), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 2, Patience);
+        QCOMPARE(cache.state(first, Box), PictureState::Ready);
+        QCOMPARE(cache.state(second, Box), PictureState::Ready);
+        QCOMPARE(create->error(), QString());
+        QCOMPARE(create->made().names.size(), 2);
+        for (const QString& name : create->made().names)
+            checkThumbnail(folder, name);
     }
 
     void clearDropsWhatWaitsAndWhatIsBeingMade()
