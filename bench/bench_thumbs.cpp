@@ -7,50 +7,16 @@
 //
 // LIST has one image path per line. Prints the seconds taken and the peak resident memory in KiB.
 
+#include "bench_floor.h"
 #include "bench_support.h"
 #include "thumbs/thumbnails.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QImageReader>
 
-#include <atomic>
 #include <cstdio>
 #include <sys/resource.h>
-#include <thread>
-#include <vector>
-
-namespace {
-
-using mirevo::bench::readList;
-
-// What the decoder alone costs: the smallest decode a JPEG allows, with no turning, scaling or encoding.
-void decodeEighths(const QStringList& images, int threads)
-{
-    std::atomic<qsizetype> next = 0;
-    std::atomic<qsizetype> decoded = 0;
-    std::vector<std::jthread> workers;
-    for (int t = 0; t < threads; ++t) {
-        workers.emplace_back([&] {
-            for (qsizetype i = next++; i < images.size(); i = next++) {
-                if (!images[i].endsWith(QLatin1String(".jpg")))
-                    continue;
-                QImageReader reader(images[i]);
-                reader.setAutoTransform(false);
-                const QSize size = reader.size();
-                reader.setScaledSize(QSize((size.width() + 7) / 8, (size.height() + 7) / 8));
-                if (!reader.read().isNull())
-                    ++decoded;
-            }
-        });
-    }
-    workers.clear();
-    if (decoded == 0)
-        qFatal("no JPEG decoded");
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -62,7 +28,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: bench_thumbs ours LIST OUTPUT_DIR THREADS BOX | floor LIST THREADS\n");
         return 2;
     }
-    const QStringList images = readList(args[2]);
+    const QStringList images = mirevo::bench::readList(args[2]);
     QElapsedTimer timer;
     timer.start();
     if (ours) {
@@ -73,7 +39,7 @@ int main(int argc, char** argv)
         if (made.names.contains(QString()))
             qFatal("an image without a thumbnail");
     } else {
-        decodeEighths(images, args[3].toInt());
+        mirevo::bench::decodeEighths(images, args[3].toInt());
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
     rusage usage {};

@@ -4,12 +4,13 @@
 // input. Only the event loop is watched, so the numbers mean the same whether the load holds the window's thread
 // or runs elsewhere and sends rows in batches.
 //
-//   QT_QPA_PLATFORM=offscreen bench_window_load FOLDER EXPECTED_ROWS [RUNS]
+//   QT_QPA_PLATFORM=offscreen bench_window_load FOLDER EXPECTED_ROWS [RUNS] [--no-paging]
 //
 // One line per run and the medians on standard output; where each longest stretch fell (rows and status text
 // on either side of it) on standard error. After the last run, the list is paged through with PageDown from top to
 // bottom as a user pages through it, pictures and all: the longest stretch of the window's thread while it
-// pages and the peak memory of the process.
+// pages and the peak memory of the process; --no-paging leaves that out, for runs of the load alone taken in turns
+// with another build.
 
 #include "app/app_form.h"
 #include "app/application.h"
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <sys/resource.h>
 #include <vector>
@@ -286,8 +288,10 @@ void print(const char* label, int rows, double lastRowMs, double longestBusyMs)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: QT_QPA_PLATFORM=offscreen %s FOLDER EXPECTED_ROWS [RUNS]\n", argv[0]);
+    const bool paging = !(argc == 5 && std::strcmp(argv[4], "--no-paging") == 0);
+    if (argc < 3 || argc > 5 || (argc == 5 && paging)) {
+        std::fprintf(
+            stderr, "usage: QT_QPA_PLATFORM=offscreen %s FOLDER EXPECTED_ROWS [RUNS] [--no-paging]\n", argv[0]);
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -306,7 +310,7 @@ int main(int argc, char** argv)
     bool failed = false;
     std::vector<Run> results;
     for (int i = 0; i < runs; ++i) {
-        const Run run = measure(dialogs, application.shell(), folder, expected, failed, i == runs - 1);
+        const Run run = measure(dialogs, application.shell(), folder, expected, failed, paging && i == runs - 1);
         results.push_back(run);
         print(qPrintable(QStringLiteral("run %1").arg(i + 1)), run.rows, run.lastRowMs, run.longestBusyMs);
         if (failed)
