@@ -8,9 +8,9 @@
 //
 // One line per run and the medians on standard output; where each longest stretch fell (rows and status text
 // on either side of it) on standard error. After the last run, the list is paged through with PageDown from top to
-// bottom as a user pages through it, pictures and all: the longest stretch of the window's thread while it
-// pages and the peak memory of the process; --no-paging leaves that out, for runs of the load alone taken in turns
-// with another build.
+// bottom as a user pages through it, pictures and all, in the list and then in the grid: the longest stretch of the
+// window's thread while it pages and the peak memory of the process; --no-paging leaves that out, for runs of the load
+// alone taken in turns with another build.
 
 #include "app/app_form.h"
 #include "app/application.h"
@@ -19,6 +19,7 @@
 #include "platform/shell.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -102,11 +103,11 @@ void waitMs(int duration)
     loop.exec();
 }
 
-// Pages through the list of `form` with PageDown every `everyMs`, until its last row is current; prints the
-// longest stretch without a 1 ms tick, the time it took, and the process's peak memory.
-void pageThrough(app::TAppForm& form, int everyMs)
+// Pages through the view `name` of `form` with PageDown every `everyMs`, until it moves no further; prints
+// the longest stretch without a 1 ms tick, the time it took, and the process's peak memory.
+void pageThrough(app::TAppForm& form, const char* name, int everyMs)
 {
-    auto* list = form.findChild<QAbstractItemView*>(QStringLiteral("ListView1"));
+    auto* list = form.findChild<QAbstractItemView*>(QString::fromLatin1(name));
     const int rows = list->model()->rowCount();
     list->setFocus();
     list->setCurrentIndex(list->model()->index(0, 0));
@@ -126,11 +127,15 @@ void pageThrough(app::TAppForm& form, int everyMs)
     int pages = 0;
     QTimer press;
     press.setInterval(everyMs);
+    int before = -1;
     QObject::connect(&press, &QTimer::timeout, [&] {
-        if (list->currentIndex().row() >= rows - 1) {
+        // A grid's last line may end before the column the keyboard goes down in: there it stays.
+        const int current = list->currentIndex().row();
+        if (current >= rows - 1 || current == before) {
             loop.quit();
             return;
         }
+        before = current;
         QKeyEvent down(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
         QCoreApplication::sendEvent(list, &down);
         QKeyEvent up(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier);
@@ -145,7 +150,7 @@ void pageThrough(app::TAppForm& form, int everyMs)
     beat.stop();
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("paging   rows %d  pages %d  ms %.0f  longest_busy_ms %.1f  peak_rss_mb %.0f\n", rows, pages,
+    std::printf("paging %s  rows %d  pages %d  ms %.0f  longest_busy_ms %.1f  peak_rss_mb %.0f\n", name, rows, pages,
         ms(clock.nsecsElapsed()), ms(longest), double(usage.ru_maxrss) / 1024.0);
     std::fflush(stdout);
 }
@@ -264,8 +269,13 @@ Run measure(AnsweringDialogs& dialogs, platform::Shell& shell, const QString& fo
         std::max(0.0, ms(longestStart - started)), rowsBeforeLongest, qPrintable(statusBeforeLongest),
         ms(longestStart + longest - started), rowsAfterLongest, qPrintable(statusAfterLongest), stretchesOver100Ms,
         inserts, ms(insertTotal), ms(insertLongest), ms(returned), dialogs.messages - messagesBefore);
-    if (pageAfter && !failed)
-        pageThrough(*form, 30);
+    if (pageAfter && !failed) {
+        pageThrough(*form, "ListView1", 30);
+        // The same rows as the grid of large pictures.
+        form->findChild<QAction*>(QStringLiteral("ShowPictures1"))->trigger();
+        waitMs(SettleMs);
+        pageThrough(*form, "PictureGrid1", 30);
+    }
     form.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return run;
