@@ -40,6 +40,7 @@ ImageListPane::ImageListPane(QWidget* window, QWidget* area, QVBoxLayout* layout
     platform::Dialogs& dialogs, platform::Shell& shell, std::shared_ptr<thumbs::DecodeBudget> budget)
     : QObject(window)
     , m_window(window)
+    , m_area(area)
     , m_history(history)
     , m_rows(history.rows())
     , m_dialogs(dialogs)
@@ -188,18 +189,23 @@ void ImageListPane::showPictures(bool pictures)
     QAbstractItemView* to = pictures ? static_cast<QAbstractItemView*>(PictureGrid1) : ListView1;
     if (from == to)
         return;
-    const bool hadFocus = from->hasFocus();
+    // The focus goes straight across: hiding the focused view first would pass it to the next button on the way.
     to->show();
-    from->hide();
-    // The selection is shared; the row the keyboard is at stays in view.
-    QItemSelectionModel* selection = ListView1->selectionModel();
-    if (const QModelIndex current = selection->currentIndex(); current.isValid()) {
-        // The grid marks only its column's items as current.
-        selection->setCurrentIndex(current.siblingAtColumn(0), QItemSelectionModel::NoUpdate);
-        to->scrollTo(current.siblingAtColumn(0), QAbstractItemView::PositionAtCenter);
-    }
-    if (hadFocus)
+    if (from->hasFocus())
         to->setFocus(Qt::OtherFocusReason);
+    from->hide();
+    m_area->layout()->activate();
+    QItemSelectionModel* shared = ListView1->selectionModel();
+    if (const QModelIndex current = shared->currentIndex(); current.isValid()) {
+        // The view's own anchor for Shift is where the keyboard is now, not where it last was in this view;
+        // making the row current there would select it alone, so the selection is put back after. The grid
+        // marks only its column's items as current.
+        const QItemSelection selection = shared->selection();
+        const QModelIndex row = current.siblingAtColumn(imagelist::ImageRowsModel::FileColumn);
+        to->setCurrentIndex(row);
+        shared->select(selection, QItemSelectionModel::ClearAndSelect);
+        to->scrollTo(row, QAbstractItemView::PositionAtCenter);
+    }
     emit viewChanged();
 }
 

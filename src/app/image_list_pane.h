@@ -86,6 +86,7 @@ private:
     void showRow(int row);
 
     QWidget* m_window;
+    QWidget* m_area; // where the views take turns
     PreviewWindow* m_preview = nullptr;
     // The rows' pictures; the cache goes before the budget it decodes in.
     std::shared_ptr<thumbs::DecodeBudget> m_budget;

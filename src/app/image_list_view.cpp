@@ -18,7 +18,7 @@ QModelIndex ImageListView::moveCursor(CursorAction action, Qt::KeyboardModifiers
     return QTableView::moveCursor(action, modifiers);
 }
 
-void ImageListView::paintDropMark(QPainter& painter, int row)
+void ImageListView::paintDropMark(QPainter& painter, int row, QPoint)
 {
     // A line across the list above the row, or under the last one.
     const int rows = model()->rowCount();

@@ -20,7 +20,7 @@ signals:
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void rowsDroppedBefore(int row) override { emit rowsDropped(row); }
-    void paintDropMark(QPainter& painter, int row) override;
+    void paintDropMark(QPainter& painter, int row, QPoint point) override;
 };
 
 } // namespace mirevo::app

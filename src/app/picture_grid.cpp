@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QWindow>
+#include <algorithm>
+#include <limits>
 
 namespace mirevo::app {
 
@@ -25,7 +27,8 @@ public:
 
     int row() const { return m_row; }
 
-    bool isValid() const override { return m_grid && m_row < m_grid->model()->rowCount(); }
+    // The list's model goes before the views when the window closes.
+    bool isValid() const override { return m_grid && m_grid->model() && m_row < m_grid->model()->rowCount(); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return m_grid ? m_grid->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_grid.data()); }
@@ -67,6 +70,7 @@ public:
         state.focusable = true;
         state.selected = m_grid->selectionModel()->isRowSelected(m_row);
         state.focused = m_grid->hasFocus() && m_grid->currentIndex().row() == m_row;
+        state.invisible = !m_grid->isVisible();
         state.offscreen = !m_grid->viewport()->rect().intersects(m_grid->visualRect(index()));
         return state;
     }
@@ -96,7 +100,7 @@ public:
             QAccessible::deleteAccessibleInterface(id);
     }
 
-    int childCount() const override { return grid()->model()->rowCount(); }
+    int childCount() const override { return grid()->model() ? grid()->model()->rowCount() : 0; }
 
     QAccessibleInterface* child(int index) const override
     {
@@ -111,7 +115,7 @@ public:
 
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        if (!child || child->role() != QAccessible::ListItem || child->parent() != this)
+        if (!child || !child->isValid() || child->role() != QAccessible::ListItem || child->parent() != this)
             return -1;
         return static_cast<const PictureAccessible*>(child)->row();
     }
@@ -126,6 +130,21 @@ public:
     {
         const QModelIndex current = grid()->currentIndex();
         return grid()->hasFocus() && current.isValid() ? child(current.row()) : nullptr;
+    }
+
+    // The rows from `first` to `last` show other images now: a screen reader that keeps the items' names
+    // hears of it.
+    void placesChanged(int first, int last)
+    {
+        for (auto item = m_items.cbegin(); item != m_items.cend(); ++item) {
+            if (item.key() < first || item.key() > last)
+                continue;
+            for (const auto change : { QAccessible::NameChanged, QAccessible::DescriptionChanged }) {
+                QAccessibleEvent event(grid(), change);
+                event.setChild(item.key());
+                QAccessible::updateAccessibility(&event);
+            }
+        }
     }
 
 private:
@@ -148,17 +167,11 @@ PictureGrid::PictureGrid(QWidget* parent, imagelist::ImageRowsModel& rows, thumb
 {
     static const bool described = (QAccessible::installFactory(gridAccessible), true);
     Q_UNUSED(described);
-    setViewMode(ListMode);
     setFlow(LeftToRight);
     setWrapping(true);
     setResizeMode(Adjust);
-    // Every cell alike: the layout of 100,000 rows is a division, not a walk over them.
+    // Every cell alike: the delegate is asked its size once, not for each of 100,000 rows.
     setUniformItemSizes(true);
-    setMovement(Static);
-    // A static list takes no drags of its own; this one moves its rows on a drop.
-    setDragEnabled(true);
-    viewport()->setAcceptDrops(true);
-    setSpacing(0);
     setVerticalScrollMode(ScrollPerPixel);
     setContextMenuPolicy(Qt::CustomContextMenu);
     setModel(&rows);
@@ -166,6 +179,25 @@ PictureGrid::PictureGrid(QWidget* parent, imagelist::ImageRowsModel& rows, thumb
     m_pictures = new RowPictures(
         this, ImageRowsModel::FileColumn, RowPictures::Layout::AboveText, QSize(DefaultPicture, DefaultPicture), cache);
     setGridSize(m_pictures->cellSize());
+
+    const auto changed = [this](int first, int last) {
+        if (!QAccessible::isActive())
+            return;
+        if (auto* list = dynamic_cast<GridAccessible*>(QAccessible::queryAccessibleInterface(this)))
+            list->placesChanged(first, last);
+    };
+    constexpr int End = std::numeric_limits<int>::max();
+    connect(&rows, &QAbstractItemModel::dataChanged, this,
+        [changed](const QModelIndex& from, const QModelIndex& to) { changed(from.row(), to.row()); });
+    connect(&rows, &QAbstractItemModel::rowsMoved, this,
+        [changed](const QModelIndex&, int first, int last, const QModelIndex&, int to) {
+            changed(std::min(first, to), std::max(last, to));
+        });
+    for (auto signal : { &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved }) {
+        connect(&rows, signal, this, [changed](const QModelIndex&, int first, int) { changed(first, End); });
+    }
+    connect(&rows, &QAbstractItemModel::layoutChanged, this, [changed] { changed(0, End); });
+    connect(&rows, &QAbstractItemModel::modelReset, this, [changed] { changed(0, End); });
 }
 
 int PictureGrid::pictureSize() const
@@ -184,15 +216,38 @@ void PictureGrid::setPictureSize(int size)
         scrollTo(currentIndex());
 }
 
-void PictureGrid::paintDropMark(QPainter& painter, int row)
+int PictureGrid::dropRowAt(QPoint point) const
 {
-    // A line between two pictures: before the one under the pointer, or after the last one.
+    const QModelIndex under = indexAt(point);
+    if (under.isValid())
+        return under.row();
+    // Beside the end of a line: before the first picture of the next line.
+    for (int x = point.x() - gridSize().width(); x >= 0; x -= gridSize().width()) {
+        if (const QModelIndex last = indexAt(QPoint(x, point.y())); last.isValid())
+            return last.row() + 1 < model()->rowCount() ? last.row() + 1 : -1;
+    }
+    return -1;
+}
+
+void PictureGrid::paintDropMark(QPainter& painter, int row, QPoint point)
+{
+    // A line between two pictures: before the one under the pointer, or after the last one of its line.
     const int rows = model()->rowCount();
     if (rows == 0)
         return;
     const QRect item = visualRect(model()->index(row >= 0 ? row : rows - 1, modelColumn()));
-    const int x = row >= 0 ? item.left() + 1 : item.right();
-    painter.drawLine(x, item.top() + 2, x, item.bottom() - 2);
+    QRect before;
+    if (row > 0)
+        before = visualRect(model()->index(row - 1, modelColumn()));
+    int x = item.left() + 1;
+    QRect line = item;
+    if (row < 0) {
+        x = item.right();
+    } else if (before.isValid() && before.top() != item.top() && point.y() <= before.bottom()) {
+        x = before.right();
+        line = before;
+    }
+    painter.drawLine(x, line.top() + 2, x, line.bottom() - 2);
 }
 
 } // namespace mirevo::app

@@ -36,7 +36,8 @@ signals:
 
 protected:
     void rowsDroppedBefore(int row) override { emit rowsDropped(row); }
-    void paintDropMark(QPainter& painter, int row) override;
+    int dropRowAt(QPoint point) const override;
+    void paintDropMark(QPainter& painter, int row, QPoint point) override;
 
 private:
     RowPictures* m_pictures;

@@ -40,7 +40,7 @@ RowPictures::RowPictures(QAbstractItemView* view, int column, Layout layout, QSi
     connect(model, &QAbstractItemModel::modelReset, this, &RowPictures::askSoon);
     connect(model, &QAbstractItemModel::layoutChanged, this, &RowPictures::askSoon);
     connect(model, &QAbstractItemModel::dataChanged, this, &RowPictures::askSoon);
-    connect(&cache, &thumbs::PictureCache::pictureReady, view->viewport(), [this] { m_view->viewport()->update(); });
+    connect(&cache, &thumbs::PictureCache::pictureReady, this, &RowPictures::repaintPicture);
     m_viewport->installEventFilter(this);
     view->setItemDelegateForColumn(column, this);
 }
@@ -79,24 +79,43 @@ void RowPictures::askSoon()
     m_askTimer.start();
 }
 
+std::pair<int, int> RowPictures::rowsInView() const
+{
+    const int rows = m_view->model()->rowCount();
+    if (rows == 0)
+        return { 0, -1 };
+    const QWidget* viewport = m_view->viewport();
+    const int perLine = m_layout == Layout::AboveText ? std::max(1, viewport->width() / cellSize().width()) : 1;
+    const int first = std::max(0, m_view->indexAt(QPoint(1, 1)).row());
+    const int lastLine = m_view->indexAt(QPoint(1, viewport->height() - 1)).row();
+    return { first, lastLine < 0 ? rows - 1 : std::min(rows - 1, lastLine + perLine - 1) };
+}
+
+void RowPictures::repaintPicture(const QString& path, QSize box)
+{
+    if (box != deviceBox() || !m_view->isVisible())
+        return;
+    // Only the cells of that image: a whole grid of large pictures is not painted again for each that comes.
+    const auto [first, last] = rowsInView();
+    const QAbstractItemModel* model = m_view->model();
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = model->index(row, m_column);
+        if (index.data().toString() == path)
+            m_view->viewport()->update(m_view->visualRect(index));
+    }
+}
+
 void RowPictures::ask()
 {
     // A hidden view leaves the cache to the one that is shown.
     if (!m_cache || !m_view->isVisible())
         return;
     const QAbstractItemModel* model = m_view->model();
-    const int rows = model->rowCount();
+    const auto [first, last] = rowsInView();
     QList<thumbs::PictureKey> wanted;
-    if (rows > 0) {
-        const QWidget* viewport = m_view->viewport();
-        const int perLine = m_layout == Layout::AboveText ? std::max(1, viewport->width() / cellSize().width()) : 1;
-        int first = m_view->indexAt(QPoint(1, 1)).row();
-        int lastLine = m_view->indexAt(QPoint(1, viewport->height() - 1)).row();
-        if (first < 0)
-            first = 0;
-        const int last = lastLine < 0 ? rows - 1 : std::min(rows - 1, lastLine + perLine - 1);
+    if (last >= first) {
         // The rows in view, then as many below, which a page down shows next.
-        const int ahead = std::min(rows - 1, last + (last - first + 1));
+        const int ahead = std::min(model->rowCount() - 1, last + (last - first + 1));
         const QSize box = deviceBox();
         for (int row = first; row <= ahead; ++row)
             wanted.append({ model->index(row, m_column).data().toString(), box });
@@ -142,17 +161,14 @@ QPixmap RowPictures::mark(bool none) const
     return cached;
 }
 
-QPixmap RowPictures::picture(const QString& path) const
+std::optional<QImage> RowPictures::made(const QString& path) const
 {
-    const QSize box = deviceBox();
-    if (!m_cache)
-        return mark(false);
-    if (const std::optional<QImage> image = m_cache->picture(path, box)) {
-        QPixmap picture = QPixmap::fromImage(*image);
-        picture.setDevicePixelRatio(m_view->devicePixelRatioF());
-        return picture;
-    }
-    return mark(m_cache->state(path, box) == thumbs::PictureState::None);
+    return m_cache ? m_cache->picture(path, deviceBox()) : std::nullopt;
+}
+
+QPixmap RowPictures::markFor(const QString& path) const
+{
+    return mark(m_cache && m_cache->state(path, deviceBox()) == thumbs::PictureState::None);
 }
 
 void RowPictures::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -162,10 +178,14 @@ void RowPictures::paint(QPainter* painter, const QStyleOptionViewItem& option, c
     const QString path = index.data().toString();
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
-    const QPixmap shown = picture(path);
+    const std::optional<QImage> image = made(path);
+    const qreal ratio = m_view->devicePixelRatioF();
     if (m_layout == Layout::BeforeText) {
         // The picture as the item's decoration, so that the style lays out, selects and marks the focus of the
         // whole cell as it does for any item.
+        QPixmap shown = image ? QPixmap::fromImage(*image) : markFor(path);
+        if (image)
+            shown.setDevicePixelRatio(ratio);
         item.features |= QStyleOptionViewItem::HasDecoration;
         item.icon = QIcon(shown);
         item.decorationSize = m_box;
@@ -173,14 +193,19 @@ void RowPictures::paint(QPainter* painter, const QStyleOptionViewItem& option, c
         style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
         return;
     }
-    // A grid's cell: the picture centred over the file name, on the style's selection.
+    // A grid's cell: the picture centred over the file name, on the style's selection. Drawn straight from the
+    // cache's image, without a copy for each cell at each paint.
     style->drawPrimitive(QStyle::PE_PanelItemViewItem, &item, painter, widget);
     const QRect cell = option.rect;
-    const QSizeF logical = shown.deviceIndependentSize();
     const QRect pictureArea(cell.left() + GridMargin, cell.top() + GridMargin, m_box.width(), m_box.height());
-    const QPointF at(pictureArea.left() + (pictureArea.width() - logical.width()) / 2,
-        pictureArea.top() + (pictureArea.height() - logical.height()) / 2);
-    painter->drawPixmap(at, shown);
+    const QSizeF logical = image ? QSizeF(image->size()) / ratio : QSizeF(m_box);
+    const QRectF target(QPointF(pictureArea.left() + (pictureArea.width() - logical.width()) / 2,
+                            pictureArea.top() + (pictureArea.height() - logical.height()) / 2),
+        logical);
+    if (image)
+        painter->drawImage(target, *image);
+    else
+        painter->drawPixmap(target.topLeft(), markFor(path));
     const QRect textArea(cell.left() + GridMargin / 2, pictureArea.bottom() + 1 + GridMargin, cell.width() - GridMargin,
         option.fontMetrics.height());
     const bool selected = option.state & QStyle::State_Selected;

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <optional>
+#include <utility>
 
 class QAbstractItemView;
 
@@ -43,8 +45,13 @@ protected:
 
 private:
     QSize deviceBox() const;
-    QPixmap picture(const QString& path) const;
+    // The first and the last row that show, at least in part; none when the first is after the last.
+    std::pair<int, int> rowsInView() const;
+    std::optional<QImage> made(const QString& path) const;
+    // The frame of a picture still coming, or crossed for an image without one.
+    QPixmap markFor(const QString& path) const;
     QPixmap mark(bool none) const;
+    void repaintPicture(const QString& path, QSize box);
     // Asks for the pictures of the rows in view, soon: several changes in one turn of the event loop ask once.
     void askSoon();
     void ask();

@@ -56,8 +56,27 @@ public:
 protected:
     // The selected rows were dropped before `row`, or after the last row when it is -1.
     virtual void rowsDroppedBefore(int row) = 0;
-    // Draws where the rows would land.
-    virtual void paintDropMark(QPainter& painter, int row) = 0;
+    // Where rows dropped at `point` land: before the row under it, or after the last row when there is none.
+    virtual int dropRowAt(QPoint point) const { return this->indexAt(point).row(); }
+    // Draws where the rows would land, for the pointer at `point`.
+    virtual void paintDropMark(QPainter& painter, int row, QPoint point) = 0;
+
+    // A hidden view tells a screen reader nothing of the moves made in the view that is shown, whose selection it
+    // shares; Qt's table would announce its own cells.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override
+    {
+        if (this->isVisible())
+            View::currentChanged(current, previous);
+        else
+            QAbstractItemView::currentChanged(current, previous);
+    }
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override
+    {
+        if (this->isVisible())
+            View::selectionChanged(selected, deselected);
+        else
+            QAbstractItemView::selectionChanged(selected, deselected);
+    }
 
     void keyPressEvent(QKeyEvent* event) override
     {
@@ -105,7 +124,8 @@ protected:
         // Qt refuses a move onto a selected row of the same view; here that is a drop before that row.
         event->setDropAction(Qt::MoveAction);
         event->accept();
-        setDropRow(this->indexAt(event->position().toPoint()).row());
+        m_dropPoint = event->position().toPoint();
+        setDropRow(dropRowAt(m_dropPoint));
     }
 
     void dragLeaveEvent(QDragLeaveEvent* event) override
@@ -126,7 +146,7 @@ protected:
         this->stopAutoScroll();
         this->setState(QAbstractItemView::NoState);
         this->viewport()->update();
-        rowsDroppedBefore(this->indexAt(event->position().toPoint()).row());
+        rowsDroppedBefore(dropRowAt(event->position().toPoint()));
     }
 
     void paintEvent(QPaintEvent* event) override
@@ -141,7 +161,7 @@ protected:
         if (m_dropRow && this->model()) {
             QPainter painter(this->viewport());
             painter.setPen(QPen(this->palette().color(QPalette::Text), 2));
-            paintDropMark(painter, *m_dropRow);
+            paintDropMark(painter, *m_dropRow, m_dropPoint);
         }
     }
 
@@ -168,6 +188,7 @@ private:
 
     QByteArray m_token;
     std::optional<int> m_dropRow;
+    QPoint m_dropPoint;
 };
 
 } // namespace mirevo::app

@@ -39,6 +39,16 @@ private:
 
     app::PictureGrid* grid() const { return m_form->findChild<app::PictureGrid*>(QStringLiteral("PictureGrid1")); }
 
+    // How many pictures the grid's first line holds, as it lays them out.
+    int picturesPerLine() const
+    {
+        const int top = m_view->visualRect(m_form->rows().index(0, 0)).top();
+        int count = 0;
+        while (count < m_form->rows().rowCount() && m_view->visualRect(m_form->rows().index(count, 0)).top() == top)
+            ++count;
+        return count;
+    }
+
     std::optional<int> dropRow() const
     {
         if (auto* list = qobject_cast<app::ImageListView*>(m_view))
@@ -135,6 +145,7 @@ private:
         watch.start(10);
         QProcess xdotool;
         QWidget* viewport = m_view->viewport();
+        QVERIFY(viewport->rect().contains(from) && viewport->rect().contains(to));
         test::startPointerDrag(xdotool, viewport->mapToGlobal(from), viewport->mapToGlobal(to), 400);
         QTRY_COMPARE_WITH_TIMEOUT(xdotool.state(), QProcess::NotRunning, 20000);
         QCOMPARE(xdotool.exitCode(), 0);
@@ -706,6 +717,13 @@ private slots:
         m_view = list;
         QCOMPARE(selected(), Rows { 20 });
         QVERIFY(rowVisible(20));
+
+        // Shift goes on from where the keyboard is, whichever view put it there.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCenter(10));
+        QTest::keyClick(m_form.get(), Qt::Key_2, Qt::ControlModifier);
+        QTRY_VERIFY(grid()->hasFocus());
+        QTest::keyClick(grid(), Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(selected(), Rows({ 10, 11 }));
     }
 
     void dragInTheGrid_data()
@@ -741,6 +759,23 @@ private slots:
         QCOMPARE(order(), QStringLiteral("ABCDEFGHIJ"));
     }
 
+    void aDropBesideTheEndOfALineLandsBeforeTheNextLine()
+    {
+        fill(QStringLiteral("ABCDEFGHIJ"));
+        showGrid();
+        const int perLine = picturesPerLine();
+        const QRect last = m_view->visualRect(m_form->rows().index(perLine - 1, 0));
+        const QPoint beside(last.right() + 4, last.center().y());
+        QVERIFY2(!m_view->indexAt(beside).isValid(), "room beside the first line");
+        select({ 0 });
+        std::optional<int> shown;
+        dragShowingTheMark(rowCenter(0), beside, shown);
+        QCOMPARE(shown, std::optional<int>(perLine));
+        QString after = QStringLiteral("BCDEFGHIJ");
+        after.insert(perLine - 1, u'A');
+        QCOMPARE(order(), after);
+    }
+
     void keysInTheGrid_data()
     {
         QTest::addColumn<int>("start"); // the picture clicked first
@@ -770,7 +805,7 @@ private slots:
         QFETCH(QString, selection);
         fill(QStringLiteral("ABCDEFGHIJKL"));
         showGrid();
-        const int perLine = grid()->viewport()->width() / grid()->gridSize().width();
+        const int perLine = picturesPerLine();
         QVERIFY(perLine > 1 && perLine < 12);
         QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, rowCenter(start));
         QCOMPARE(selected(), Rows { start });
@@ -827,7 +862,7 @@ private slots:
         QVERIFY(m_view->hasFocus());
     }
 
-    void theGridShowsLargePicturesInFourSizes()
+    void theGridShowsPicturesFromTheSmallestToTheLargestSize()
     {
         QTemporaryDir dir;
         QImage image(QSize(400, 300), QImage::Format_RGB32); // wider than the largest box
