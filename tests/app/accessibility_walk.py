@@ -15,6 +15,7 @@ import tempfile
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 BAD_ROLES = {pyatspi.ROLE_UNKNOWN, pyatspi.ROLE_FILLER, pyatspi.ROLE_INVALID}
 
@@ -189,12 +190,23 @@ def list_commands(app, main_window, problems):
         if item.getRole() != pyatspi.ROLE_LIST_ITEM or not states.contains(pyatspi.STATE_SELECTABLE):
             problems.append(f'the grid item "{item.name}" is a {item.getRoleName()} and not selectable')
     tab_to(main_window, 'Images')
+    # What a screen reader hears while the keyboard moves in the grid: the pictures, never the hidden list.
+    heard = []
+    listener = lambda event: heard.append((event.type, event.source.getRoleName(), event.source.name))
+    pyatspi.Registry.registerEventListener(listener, 'object:state-changed:focused', 'focus:')
     subprocess.run(['xdotool', 'key', 'End'], check=True)
     current = wait_for('the keyboard on the last picture', lambda: next(
         (item for item in grid if item.getState().contains(pyatspi.STATE_FOCUSED) and item.name == by_date[-1]),
         None), 10)
     if not current.getState().contains(pyatspi.STATE_SELECTED):
         problems.append('End in the grid does not select the last picture')
+    subprocess.run(['xdotool', 'key', 'Home'], check=True)
+    context = GLib.MainContext.default()
+    wait_for('the screen reader to hear the first picture', lambda: (
+        context.iteration(False), any(name == by_date[0] for _, _, name in heard))[1], 10)
+    pyatspi.Registry.deregisterEventListener(listener, 'object:state-changed:focused', 'focus:')
+    if any(role != 'list item' for _, role, _ in heard):
+        problems.append(f'moving in the grid is heard as {heard}')
     return walk(main_window, problems)
 
 
