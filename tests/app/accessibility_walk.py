@@ -207,6 +207,20 @@ def list_commands(app, main_window, problems):
     pyatspi.Registry.deregisterEventListener(listener, 'object:state-changed:focused', 'focus:')
     if any(role != 'list item' for _, role, _ in heard):
         problems.append(f'moving in the grid is heard as {heard}')
+
+    # Reverse Order, the last item of the Edit menu: the places the reader has met show other images now, and it
+    # hears so.
+    renamed = []
+    renaming = lambda event: renamed.append(event.source.name)
+    pyatspi.Registry.registerEventListener(renaming, 'object:property-change:accessible-name')
+    subprocess.run(['xdotool', 'key', 'alt+d'], check=True)
+    time.sleep(0.5)
+    subprocess.run(['xdotool', 'key', 'Up', 'Return'], check=True)
+    wait_for('the reader to hear the first place renamed', lambda: (
+        context.iteration(False), by_date[-1] in renamed)[1], 10)
+    pyatspi.Registry.deregisterEventListener(renaming, 'object:property-change:accessible-name')
+    if [item.name for item in grid] != list(reversed(by_date)):
+        problems.append(f'after Reverse Order the grid reads {[item.name for item in grid]}')
     return walk(main_window, problems)
 
 
