@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 #include "platform/shell.h"
 #include "versioninfo/identity.h"
+#include "widgets/artwork.h"
 #include "widgets/keyboard.h"
 #include "widgets/pixel_font.h"
 #include "widgets/window_drag.h"
@@ -19,7 +20,6 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScreen>
-#include <QSvgRenderer>
 #include <QTimer>
 #include <QUrl>
 
@@ -44,16 +44,6 @@ QFont cellFont()
 int randomBelow(int n)
 {
     return n > 0 ? int(QRandomGenerator::global()->bounded(n)) : 0;
-}
-
-QPixmap rendered(const QString& file, QSize size, qreal scale)
-{
-    QPixmap pixmap(size * scale);
-    pixmap.setDevicePixelRatio(scale);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    QSvgRenderer(file).render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-    return pixmap;
 }
 
 quint32 elapsedMilliseconds()
@@ -146,7 +136,7 @@ TAboutBox::TAboutBox(
     BitBtn2->setGeometry(177, 226, 122, 33);
     BitBtn2->setFont(widgets::pixelFont(QStringLiteral("Tahoma"), 16));
     BitBtn2->setAutoDefault(false);
-    BitBtn2->setIcon(QIcon(QStringLiteral(":/about/arrow.svg")));
+    BitBtn2->setIcon(widgets::artworkIcon(u":/about/arrow"));
     BitBtn2->setIconSize(QSize(16, 16));
     // The drop-down mark goes after the caption.
     BitBtn2->setLayoutDirection(Qt::RightToLeft);
@@ -243,8 +233,8 @@ void TAboutBox::FormCreate()
 void TAboutBox::HighDPIImageYukle()
 {
     const qreal scale = devicePixelRatioF();
-    Image2->setPixmap(rendered(QStringLiteral(":/about/logo.svg"), Image2->size(), scale));
-    ImageEgg->setPixmap(rendered(QStringLiteral(":/about/kitten.svg"), ImageEgg->size(), scale));
+    Image2->setPixmap(widgets::renderedArtwork(u":/about/logo", Image2->size(), scale));
+    ImageEgg->setPixmap(widgets::renderedArtwork(u":/about/kitten", ImageEgg->size(), scale));
 }
 
 void TAboutBox::StartMatrix()

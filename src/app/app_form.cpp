@@ -24,6 +24,7 @@
 #include "thumbs/decode_budget.h"
 #include "update_polling.h"
 #include "versioninfo/identity.h"
+#include "widgets/artwork.h"
 #include "widgets/pixel_font.h"
 
 #include <QAction>
@@ -64,7 +65,7 @@ TAppForm::TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QSt
     m_decodeBudget = std::make_shared<thumbs::DecodeBudget>(thumbs::DefaultDecodeBudget);
     initArtwork();
     setObjectName(QStringLiteral("AppForm"));
-    setWindowIcon(QIcon(QStringLiteral(":/app-icon.svg")));
+    setWindowIcon(widgets::artworkIcon(u":/app-icon"));
     setFont(widgets::pixelFont(QStringLiteral("Tahoma"), 11));
     resize(649, 621);
 

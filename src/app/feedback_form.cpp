@@ -3,6 +3,7 @@
 #include "online/feedback.h"
 #include "platform/dialogs.h"
 #include "versioninfo/identity.h"
+#include "widgets/artwork.h"
 #include "widgets/pixel_font.h"
 
 #include <QAccessibleWidget>
@@ -27,12 +28,12 @@ namespace mirevo::app {
 
 namespace {
 
-// A picture drawn from its SVG at the screen's own scale whenever it is painted, so it is sharp at any DPI.
+// A picture drawn at the screen's own scale whenever it is painted, so it is sharp at any DPI.
 class Picture : public QWidget {
 public:
     Picture(const QString& file, QWidget* parent)
         : QWidget(parent)
-        , m_icon(file)
+        , m_icon(widgets::artworkIcon(file))
     {
     }
 
@@ -171,8 +172,8 @@ TFeedbackForm::TFeedbackForm(platform::Dialogs& dialogs, online::Site site, QWid
     setFixedSize(525, 326);
     setFont(widgets::pixelFont(QStringLiteral("Tahoma"), 11));
 
-    Panel4 = new ChoicePanel(QStringLiteral("Panel4"), tr("I like it!"), QStringLiteral(":/icons/smile.svg"), this);
-    Panel5 = new ChoicePanel(QStringLiteral("Panel5"), tr("I dislike it!"), QStringLiteral(":/icons/sad.svg"), this);
+    Panel4 = new ChoicePanel(QStringLiteral("Panel4"), tr("I like it!"), QStringLiteral(":/icons/smile"), this);
+    Panel5 = new ChoicePanel(QStringLiteral("Panel5"), tr("I dislike it!"), QStringLiteral(":/icons/sad"), this);
     Panel5->setFixedWidth(256);
     connect(Panel4, &ChoicePanel::pressed, this, &TFeedbackForm::Image1MouseDown);
     connect(Panel5, &ChoicePanel::pressed, this, &TFeedbackForm::Image2MouseDown);
@@ -209,7 +210,7 @@ TFeedbackForm::TFeedbackForm(platform::Dialogs& dialogs, online::Site site, QWid
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setMaxLength(MaxEmailLength);
     Label3->setBuddy(Edit1);
-    BitBtn1 = new QPushButton(QIcon(QStringLiteral(":/icons/envelope.svg")), tr("Send"), this);
+    BitBtn1 = new QPushButton(widgets::artworkIcon(u":/icons/envelope"), tr("Send"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setIconSize(QSize(16, 16));
     BitBtn1->setFixedSize(172, 33);

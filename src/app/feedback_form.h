@@ -19,8 +19,8 @@ class Dialogs;
 
 namespace mirevo::app {
 
-// A like or dislike choice: a panel with a picture and a caption, plain (raised, button colours) or chosen
-// (lowered, highlight colours).
+// A like or dislike choice: a panel with a picture (named as widgets::artworkIcon takes it) and a caption, plain
+// (raised, button colours) or chosen (lowered, highlight colours).
 class ChoicePanel : public QFrame {
     Q_OBJECT
 

@@ -7,6 +7,7 @@
 #include "platform/shell.h"
 #include "preview_window.h"
 #include "row_pictures.h"
+#include "widgets/artwork.h"
 #include "widgets/keyboard.h"
 #include "widgets/pixel_font.h"
 
@@ -26,7 +27,7 @@ namespace {
 
 QIcon picture(const QString& name)
 {
-    return QIcon(QStringLiteral(":/icons/%1.svg").arg(name));
+    return widgets::artworkIcon(QStringLiteral(":/icons/%1").arg(name));
 }
 
 QString images(qsizetype count)

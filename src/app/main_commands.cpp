@@ -1,5 +1,6 @@
 #include "main_commands.h"
 
+#include "widgets/artwork.h"
 #include "widgets/keyboard.h"
 #include "widgets/pixel_font.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 QIcon picture(const QString& name)
 {
-    return QIcon(QStringLiteral(":/icons/%1.svg").arg(name));
+    return widgets::artworkIcon(QStringLiteral(":/icons/%1").arg(name));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/shell.h"
 #include "versioninfo/identity.h"
+#include "widgets/artwork.h"
 #include "widgets/pixel_font.h"
 #include "widgets/window_drag.h"
 
@@ -109,7 +110,7 @@ TNewVer::TNewVer(const QString& announcedVersion, const QUrl& address, platform:
     Button1->setAutoRaise(true);
     Button1->setFocusPolicy(Qt::NoFocus);
     Button1->setCursor(Qt::PointingHandCursor);
-    Button1->setIcon(QIcon(QStringLiteral(":/icons/close.svg")));
+    Button1->setIcon(widgets::artworkIcon(u":/icons/close"));
     Button1->setIconSize(QSize(16, 16));
     auto* buttons = new QVBoxLayout(Panel3);
     buttons->setContentsMargins(0, 0, 0, 0);
@@ -154,7 +155,7 @@ TNewVer::~TNewVer() = default;
 void TNewVer::FormCreate(const QString& announcedVersion)
 {
     const QIcon icon
-        = QApplication::windowIcon().isNull() ? QIcon(QStringLiteral(":/app-icon.svg")) : QApplication::windowIcon();
+        = QApplication::windowIcon().isNull() ? widgets::artworkIcon(u":/app-icon") : QApplication::windowIcon();
     Image1->setPixmap(icon.pixmap(QSize(48, 48), devicePixelRatio()));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();

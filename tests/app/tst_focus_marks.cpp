@@ -8,8 +8,10 @@
 #include <QAbstractButton>
 #include <QDirIterator>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <QTableView>
+#if MIREVO_SVG_ARTWORK
+#include <QSvgRenderer>
+#endif
 #include <QtTest>
 
 using namespace mirevo;
@@ -112,7 +114,9 @@ private slots:
             shown->close();
     }
 
-    // Every picture of the program lies inside its box: drawn with room around it, nothing falls outside.
+#if MIREVO_SVG_ARTWORK
+    // Every picture of the program lies inside its box: drawn with room around it, nothing falls outside. A build
+    // without SVG holds PNGs already cut at their box; their drawings are the same.
     void everyPictureInsideItsBox_data()
     {
         QTest::addColumn<QString>("file");
@@ -149,6 +153,7 @@ private slots:
                 outside += !inside.contains(x, y) && qAlpha(image.pixel(x, y)) > 32;
         QCOMPARE(outside, 0);
     }
+#endif
 };
 
 MIREVO_APP_TEST_MAIN(TestFocusMarks)
