@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""mirevo-page.exe under Wine writes, byte for byte, the page that this build's own page code writes for the same
+list with Windows' path rules: relative addresses beside and below the page, file:// addresses for other drives,
+folders with spaces and '#', names beyond ASCII, a drive's root.
+    wine_page_test.py WINDOWS_FOLDER WINDOWS_FORM_PAGE_TOOL"""
+
+import os
+import subprocess
+import sys
+import unittest
+
+from wine import WinePrefix, write_png
+
+FOLDER = TOOL = None
+
+# (name, page, images, options): Windows paths; every image is made before the run.
+CASES = [
+    ("beside and below the page", r"C:\Gallery\index.html",
+     [r"C:\Gallery\a.png", r"C:\Gallery\sub\b.png"], []),
+    ("a drive's root", r"D:\index.html", [r"D:\root.png", r"D:\in\deep\c.png"], []),
+    ("spaces and hash marks", r"C:\Photo Album #1\page.html",
+     [r"C:\Photo Album #1\x #2.png", r"C:\Photo Album #1\50% off\y.png"], []),
+    ("another drive", r"C:\Pages\other.html", [r"D:\Pictures\z.png", r"C:\Pages\near.png"], []),
+    ("above the page", r"C:\A\B\up.html", [r"C:\A\top.png", r"C:\elsewhere\far.png"], []),
+    ("names beyond ASCII", r"C:\Fotos\Mädchen.html",
+     [r"C:\Fotos\Mädchen ñ.png", "C:\\Fotos\\\u65e5\u672c\\\u5199\u771f.png", "D:\\\u00c5land\\\u00e9t\u00e9.png"],
+     []),
+    ("every link and setting", r"D:\Site\links.html", [r"D:\Site\one.png", r"C:\two.png"],
+     ["--link", "popup", "--columns", "3", "--height", "120px", "--width", "50%", "--background", "#102030",
+      "--header", "Über <b>uns</b>", "--footer", "Fuß"]),
+    ("no links", r"C:\nolinks.html", [r"C:\n.png"], ["--link", "none"]),
+]
+
+
+class WinePageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.wine = WinePrefix()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.wine.close()
+
+    def test_pages(self):
+        for name, page, images, options in CASES:
+            with self.subTest(name):
+                for image in images:
+                    write_png(self.wine.unix_path(image))
+                arguments = ["--output", page, *options, *images]
+                done = self.wine.run([os.path.join(FOLDER, "mirevo-page.exe"), *arguments])
+                self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
+                with open(self.wine.unix_path(page), "rb") as f:
+                    written = f.read()
+                expected = subprocess.run([TOOL, *arguments], check=True, capture_output=True).stdout
+                self.assertEqual(written.decode(), expected.decode())
+
+    def test_folder_scan_and_list(self):
+        # Add Folder's scan on Windows: the tree in name order, sizes from the headers.
+        for path, size in [(r"D:\Scan\b.png", (5, 4)), (r"D:\Scan\a #1.png", (7, 3)),
+                           (r"D:\Scan\Ünter\c.png", (2, 9))]:
+            write_png(self.wine.unix_path(path), *size)
+        with open(self.wine.unix_path(r"D:\Scan\notes.txt"), "w") as f:
+            f.write("not an image")
+        done = self.wine.run([os.path.join(FOLDER, "mirevo-page.exe"), "--list", "D:\\Scan"])
+        self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
+        self.assertEqual(done.stdout.decode().splitlines(), [
+            "D:\\Scan\\a #1.png\t7\t3", "D:\\Scan\\b.png\t5\t4", "D:\\Scan\\Ünter\\c.png\t2\t9"])
+
+    def test_unwritable_page_fails(self):
+        write_png(self.wine.unix_path(r"C:\ok.png"))
+        done = self.wine.run([os.path.join(FOLDER, "mirevo-page.exe"), "--output", r"Q:\no\such\drive.html",
+                              r"C:\ok.png"])
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("Cannot create file", done.stderr.decode(errors="replace"))
+
+
+if __name__ == "__main__":
+    FOLDER, TOOL = sys.argv[1], sys.argv[2]
+    unittest.main(argv=sys.argv[:1], verbosity=2)
