@@ -70,7 +70,7 @@ void say(const QString& text)
 // unless records end with a zero byte.
 QByteArray listedPath(const QString& path, bool nullSeparated)
 {
-    const QByteArray bytes = QFile::encodeName(path);
+    const QByteArray bytes = platform::pathBytes(path);
     if (nullSeparated)
         return bytes;
     QByteArray out;

@@ -1,10 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 namespace mirevo::platform {
 
 bool standardErrorIsTerminal();
+
+// The bytes that name `path` in output for other programs: the file system's own (Unix), or UTF-8 (Windows,
+// whose ANSI code page cannot hold every name).
+QByteArray pathBytes(const QString& path);
 
 // Writes to standard error as it was when the program started, even while it is silenced.
 void writeStandardError(const QByteArray& text);

@@ -1,5 +1,6 @@
 #include "standard_error.h"
 
+#include <QFile>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,6 +12,11 @@ namespace {
 int g_original = STDERR_FILENO; // where the program's own messages go
 
 } // namespace
+
+QByteArray pathBytes(const QString& path)
+{
+    return QFile::encodeName(path);
+}
 
 bool standardErrorIsTerminal()
 {

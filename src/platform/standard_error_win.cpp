@@ -12,6 +12,11 @@ int g_original = 2; // where the program's own messages go
 
 } // namespace
 
+QByteArray pathBytes(const QString& path)
+{
+    return path.toUtf8();
+}
+
 bool standardErrorIsTerminal()
 {
     return _isatty(g_original) != 0;

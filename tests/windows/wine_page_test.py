@@ -46,6 +46,7 @@ class WinePageTest(unittest.TestCase):
             with self.subTest(name):
                 for image in images:
                     write_png(self.wine.unix_path(image))
+                os.makedirs(os.path.dirname(self.wine.unix_path(page)), exist_ok=True)
                 arguments = ["--output", page, *options, *images]
                 done = self.wine.run([os.path.join(FOLDER, "mirevo-page.exe"), *arguments])
                 self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
@@ -55,16 +56,25 @@ class WinePageTest(unittest.TestCase):
                 self.assertEqual(written.decode(), expected.decode())
 
     def test_folder_scan_and_list(self):
-        # Add Folder's scan on Windows: the tree in name order, sizes from the headers.
+        # Add Folder's scan on Windows: the tree in name order, sizes from the headers. The listing escapes "\\"
+        # and writes names in UTF-8, which holds every name.
         for path, size in [(r"D:\Scan\b.png", (5, 4)), (r"D:\Scan\a #1.png", (7, 3)),
-                           (r"D:\Scan\Ünter\c.png", (2, 9))]:
+                           (r"D:\Scan\Ünter\c.png", (2, 9)),
+                           ("D:\\Scan\\\u5199\u771f.png", (4, 4))]:
             write_png(self.wine.unix_path(path), *size)
         with open(self.wine.unix_path(r"D:\Scan\notes.txt"), "w") as f:
             f.write("not an image")
         done = self.wine.run([os.path.join(FOLDER, "mirevo-page.exe"), "--list", "D:\\Scan"])
         self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
-        self.assertEqual(done.stdout.decode().splitlines(), [
-            "D:\\Scan\\a #1.png\t7\t3", "D:\\Scan\\b.png\t5\t4", "D:\\Scan\\Ünter\\c.png\t2\t9"])
+        listed = done.stdout.decode().splitlines()
+        self.assertEqual(len(listed), 4)
+        self.assertIn(r"D:\\Scan\\Ünter\\c.png" "\t2\t9", listed)
+        # In the same order and with the same sizes as this build's scan of the same tree.
+        linux = subprocess.run([os.path.join(os.path.dirname(TOOL), "mirevo-page"), "--list",
+                                os.path.join(self.wine.d_drive, "Scan")], check=True, capture_output=True)
+        as_windows = [line.replace(self.wine.d_drive, "D:").replace("/", "\\\\")
+                      for line in linux.stdout.decode().splitlines()]
+        self.assertEqual(listed, as_windows)
 
     def test_unwritable_page_fails(self):
         write_png(self.wine.unix_path(r"C:\ok.png"))
