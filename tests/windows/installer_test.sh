@@ -41,7 +41,10 @@ export WINEPREFIX=$tmp/prefix WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # Wine links the prefix's user folders to those of $HOME: a home of its own keeps the real one untouched.
 export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/.config XDG_DATA_HOME=$tmp/home/.local/share
-unset DISPLAY WAYLAND_DISPLAY
+# With a display (an X server of the test's own), the installed program is started and shows its window; Wine
+# gives every process of a prefix the display that its first one had.
+display=${DISPLAY:-}
+unset WAYLAND_DISPLAY
 # Wine hands the environment to Windows programs: the installed one starts as on a Windows desktop, without the
 # Qt settings of the test run here (its offscreen platform, for one, is not in a Windows folder).
 unset QT_QPA_PLATFORM QT_PLUGIN_PATH QT_QPA_PLATFORM_PLUGIN_PATH
@@ -143,6 +146,7 @@ moved_win='C:\Other place\Mirevo'
 moved=$(unix "$moved_win")
 key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Mirevo'
 settings='HKCU\Software\ZELMORA\Mirevo'
+program_settings='HKCU\Software\Microsoft\VS\ServiceModules'
 
 # /reg:64: "wine reg" may be the 32-bit reg.exe, which would see the 32-bit view of HKLM\Software.
 has_key() { w reg query "$1" /reg:64 >/dev/null 2>&1; }
@@ -196,6 +200,30 @@ check_starts() { # DIR: the installed page tool runs, with the DLLs it was insta
     grep -q 'mirevo-page' <<<"$out" || fail "installed mirevo-page.exe --help printed no usage: $out"
 }
 
+check_window() { # MENU: the Start-menu entry starts the installed program, with its caption in its window
+    if [[ -z $display ]]; then
+        echo "# no display: the program was not started from its Start-menu entry"
+        return
+    fi
+    w start "$(winepath -w "$1" 2>>"$log")" || fail "the Start-menu entry $1 did not start"
+    local window=
+    for _ in $(seq 600); do
+        window=$(xdotool search --onlyvisible --name '^ZELMORA - Mirevo$' 2>/dev/null | head -n 1) || true
+        [[ -n $window ]] && break
+        sleep 0.1
+    done
+    [[ -n $window ]] || fail "no window \"ZELMORA - Mirevo\" within 60 s of starting $1"
+    # Its update check, a second after the start, leaves the user's own values in the registry.
+    for _ in $(seq 600); do
+        has_key "$program_settings" && break
+        sleep 0.1
+    done
+    has_key "$program_settings" || fail "the started program wrote nothing under $program_settings"
+    # Closed as a user closes it; the program ends with its last window.
+    xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+    settle
+}
+
 run_setup() { # EXE ARGUMENTS: as typed in a console, since /D= is read unquoted and wine would quote it
     printf '@"%s" %s\r\n@exit /b %%errorlevel%%\r\n' "$(winepath -w "$1" 2>>"$log")" "$2" >"$tmp/setup.bat"
     w cmd /c "$(winepath -w "$tmp/setup.bat" 2>>"$log")"
@@ -227,6 +255,7 @@ check_entry HKCU "$per_user" "$user_menu" "$version"
 ! has_key "HKLM\\$key" || fail "a per-user install wrote HKLM\\$key"
 [[ ! -e $all_users && ! -e $common_menu ]] || fail "a per-user install wrote into the all-users places"
 check_starts "$per_user"
+[[ ! -f $folder/Qt6Core.dll ]] || check_window "$user_menu"
 echo "ok - silent per-user install into $per_user_win, entry in HKCU, shortcut, program starts ($took)"
 
 # 2. silent uninstall keeps the user's settings
@@ -236,6 +265,9 @@ took=$(elapsed "$start")
 check_gone "$per_user" "$user_menu" HKCU
 [[ $(reg_value "$settings" LastUpdateCheck) == '2024-05-01 10:00' ]] ||
     fail "$settings lost its value in the uninstall"
+if [[ -n $display && -f $folder/Qt6Core.dll ]]; then
+    has_key "$program_settings" || fail "the program's own settings under $program_settings are gone with it"
+fi
 echo "ok - silent uninstall removes folder, shortcut and entry, keeps $settings ($took)"
 
 # 3. all users

@@ -121,11 +121,11 @@ class WineWindowTest(unittest.TestCase):
         wait_until(lambda: "CurrentURL" in self.registry_values(), 60, "the update check's writes")
         self.assertEqual(len(self.site.checks), 1)
         self.assertEqual(self.site.checks[0]["appname"], CAPTION)
-        self.assertEqual(self.site.checks[0]["version"], "2.0.0.0")
+        self.assertEqual(self.site.checks[0]["version"], "2.0")
         values = self.registry_values()
         self.assertEqual(values["CurrentVersion"], NEWER)
         self.assertNotIn(DOWNLOAD, values["CurrentURL"])  # kept scrambled
-        self.assertEqual(values["InstalledVersion"], "2.0.0.0")
+        self.assertEqual(values["InstalledVersion"], "2.0")
         self.assertEqual(values["HowMany"], "1")
         self.assertEqual(values["LastUpdateCheckCount"], "1")
         # In the user's short date format, which Wine's default locale sets.
