@@ -138,7 +138,12 @@ Section "-Install"
   ${If} $0 != ""
   ${AndIf} ${FileExists} "$0\${UNINSTALLER}"
     DetailPrint "Removing the earlier version from $0"
-    ExecWait '"$0\${UNINSTALLER}" /S /$MultiUser.InstallMode _?=$0'
+    ExecWait '"$0\${UNINSTALLER}" /S /$MultiUser.InstallMode _?=$0' $1
+    ${If} $1 != 0
+      ; Installing over what is left would leave two lists of files and one entry for them.
+      MessageBox MB_OK|MB_ICONSTOP "The earlier version in $0 could not be removed." /SD IDOK
+      Abort
+    ${EndIf}
     Delete "$0\${UNINSTALLER}"
     RMDir "$0"
   ${EndIf}
@@ -181,11 +186,15 @@ Function un.onInit
   ${EndIf}
 FunctionEnd
 
-; HKCU\Software\${APP_PUBLISHER}\${APP_NAME} holds the user's settings and stays.
+; Only what the installer wrote goes: the values the program keeps for its user in the registry stay.
 Section "Uninstall"
   !include "${FILE_LIST}"
   Delete "$INSTDIR\${UNINSTALLER}"
   RMDir "$INSTDIR"
-  Delete "$SMPROGRAMS\${APP_NAME}.lnk"
-  DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+  ; The entry and the shortcut are another install's when the entry names another folder.
+  ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 == $INSTDIR
+    Delete "$SMPROGRAMS\${APP_NAME}.lnk"
+    DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+  ${EndIf}
 SectionEnd

@@ -66,7 +66,7 @@ void say(const QString& text)
     platform::writeStandardError(QByteArray(ProgramName) + ": " + text.toLocal8Bit() + '\n');
 }
 
-// A path as --list writes it: its bytes as the system has them, a tab, a line break and a backslash escaped
+// A path as --list writes it: as platform::pathBytes names it, a tab, a line break and a backslash escaped
 // unless records end with a zero byte.
 QByteArray listedPath(const QString& path, bool nullSeparated)
 {
@@ -110,6 +110,7 @@ int main(int argc, char** argv)
     qInstallMessageHandler(dropLibraryChatter);
     // Ctrl+C in the middle of writing the page leaves no hidden copy beside it.
     platform::removeTemporariesOnSignals();
+    platform::binaryStandardOutput();
     try {
         versioninfo::establishIdentity(QCoreApplication::applicationFilePath());
     } catch (const std::exception& error) {

@@ -7,6 +7,10 @@ namespace mirevo::platform {
 
 bool standardErrorIsTerminal();
 
+// Standard output takes bytes as they are: Windows would otherwise turn every line break into CR LF, and a
+// page's own CR LF into CR CR LF.
+void binaryStandardOutput();
+
 // The bytes that name `path` in output for other programs: the file system's own (Unix), or UTF-8 (Windows,
 // whose ANSI code page cannot hold every name).
 QByteArray pathBytes(const QString& path);

@@ -13,6 +13,8 @@ int g_original = STDERR_FILENO; // where the program's own messages go
 
 } // namespace
 
+void binaryStandardOutput() { }
+
 QByteArray pathBytes(const QString& path)
 {
     return QFile::encodeName(path);

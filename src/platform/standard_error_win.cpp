@@ -12,6 +12,11 @@ int g_original = 2; // where the program's own messages go
 
 } // namespace
 
+void binaryStandardOutput()
+{
+    _setmode(_fileno(stdout), _O_BINARY);
+}
+
 QByteArray pathBytes(const QString& path)
 {
     return path.toUtf8();

@@ -15,15 +15,27 @@ class WinePrefix:
         self.root = tempfile.mkdtemp(prefix="mirevo-wine-")
         self.prefix = os.path.join(self.root, "prefix")
         self.d_drive = os.path.join(self.root, "d-drive")
+        home = os.path.join(self.root, "home")
         os.makedirs(self.d_drive)
-        self.env = dict(os.environ,
-                        WINEPREFIX=self.prefix,
-                        WINEDEBUG="-all",
-                        # No offer to fetch the browser engine or .NET: the program needs neither.
-                        WINEDLLOVERRIDES="mscoree,mshtml=",
+        os.makedirs(home)
+        # Wine hands the environment to Windows programs: they start as on a Windows desktop, without the Qt
+        # settings of the test run here.
+        self.env = {name: value for name, value in os.environ.items() if not name.startswith("QT_")}
+        self.env.update(WINEPREFIX=self.prefix, WINEDEBUG="-all",
+                        # No offer to fetch the browser engine or .NET, which the program does not need, and no
+                        # menu entries on this machine's desktop.
+                        WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d",
+                        # Wine links the prefix's user folders to those of the home: one of its own.
+                        HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                        XDG_DATA_HOME=os.path.join(home, ".local", "share"),
                         LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        self.run(["wineboot", "--init"], timeout=180)
-        os.symlink(self.d_drive, os.path.join(self.prefix, "dosdevices", "d:"))
+        try:
+            self.run(["wineboot", "--init"], timeout=180, check=True)
+            self.wait()
+            os.symlink(self.d_drive, os.path.join(self.prefix, "dosdevices", "d:"))
+        except BaseException:
+            self.close()
+            raise
 
     def close(self):
         subprocess.run(["wineserver", "--kill"], env=self.env, check=False,

@@ -36,10 +36,7 @@ class WinePageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.wine = WinePrefix()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.wine.close()
+        cls.addClassCleanup(cls.wine.close)
 
     def test_pages(self):
         for name, page, images, options in CASES:
@@ -75,6 +72,20 @@ class WinePageTest(unittest.TestCase):
         as_windows = [line.replace(self.wine.d_drive, "D:").replace("/", "\\\\")
                       for line in linux.stdout.decode().splitlines()]
         self.assertEqual(listed, as_windows)
+
+    def test_page_on_standard_output(self):
+        # The same bytes as the page written to a file of the same place: no line break turned into CR LF.
+        write_png(self.wine.unix_path(r"D:\Out\o.png"))
+        folder = self.wine.unix_path("D:\\Out")
+        program = os.path.join(FOLDER, "mirevo-page.exe")
+        to_file = self.wine.run([program, "--output", "index.html", "o.png"], cwd=folder)
+        self.assertEqual(to_file.returncode, 0, to_file.stderr.decode(errors="replace"))
+        to_output = self.wine.run([program, "--output", "-", "o.png"], cwd=folder)
+        self.assertEqual(to_output.returncode, 0, to_output.stderr.decode(errors="replace"))
+        with open(os.path.join(folder, "index.html"), "rb") as f:
+            written = f.read()
+        self.assertNotIn(b"\r\r\n", to_output.stdout)
+        self.assertEqual(to_output.stdout, written)
 
     def test_unwritable_page_fails(self):
         write_png(self.wine.unix_path(r"C:\ok.png"))

@@ -90,7 +90,9 @@ class WineWindowTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.site = Site()
+        cls.addClassCleanup(cls.site.shutdown)
         cls.wine = WinePrefix()
+        cls.addClassCleanup(cls.wine.close)
         # The page opens in "the browser": here a program that does nothing, not one of this machine's.
         cls.wine.run(["wine", "reg", "add", r"HKCU\Software\Wine\WineBrowser", "/v", "Browsers", "/d", "true",
                       "/f"], check=True)
@@ -99,13 +101,8 @@ class WineWindowTest(unittest.TestCase):
             write_png(cls.wine.unix_path(image))
         cls.program = subprocess.Popen(["wine", os.path.join(FOLDER, "mirevo.exe")], env=cls.wine.env,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cls.addClassCleanup(cls.program.kill)
         cls.window = wait_for_window(CAPTION, timeout=90)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.program.kill()
-        cls.wine.close()
-        cls.site.shutdown()
 
     def registry_values(self):
         done = self.wine.run(["wine", "reg", "query", r"HKCU\SOFTWARE\Microsoft\VS\ServiceModules", "/s"])
@@ -139,7 +136,8 @@ class WineWindowTest(unittest.TestCase):
         xdotool("key", "d")
         dialog = wait_for_window("Select folder:")
         # The name box holds the folder the dialog opened at, selected or not: it is replaced.
-        xdotool("key", "--window", dialog, "ctrl+a")
+        xdotool("windowactivate", "--sync", dialog)
+        xdotool("key", "ctrl+a")
         xdotool("type", "--delay", "30", r"D:\Photos")
         xdotool("key", "Return")
         wait_until(lambda: "Select folder:" not in shown_windows(), 30, "the folder dialog's closing")
@@ -148,18 +146,24 @@ class WineWindowTest(unittest.TestCase):
         xdotool("windowactivate", "--sync", self.window)
         xdotool("key", "ctrl+Return")
         save = wait_for_window("Save As", timeout=30)
-        xdotool("key", "--window", save, "ctrl+a")
+        xdotool("windowactivate", "--sync", save)
+        xdotool("key", "ctrl+a")
         xdotool("type", "--delay", "30", page)
         xdotool("key", "Return")
-        written = self.wine.unix_path(page)
-        wait_until(lambda: os.path.exists(written), 30, "the page's writing")
-        time.sleep(0.5)
-        with open(written, "rb") as f:
-            page_bytes = f.read()
         # Add Folder's order: the tree in name order.
         in_order = [r"D:\Photos\a #1.png", r"D:\Photos\b.png", r"D:\Photos\Ünter\c.png"]
         expected = subprocess.run([TOOL, "--output", page, *in_order], check=True, capture_output=True).stdout
-        self.assertEqual(page_bytes.decode(), expected.decode())
+        written = self.wine.unix_path(page)
+
+        def page_bytes():
+            try:
+                with open(written, "rb") as f:
+                    return f.read()
+            except FileNotFoundError:
+                return b""
+        # The page appears whole, under its name, once written.
+        wait_until(lambda: os.path.exists(written), 30, "the page's writing")
+        self.assertEqual(page_bytes().decode(), expected.decode())
 
 
 if __name__ == "__main__":
