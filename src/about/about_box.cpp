@@ -4,6 +4,7 @@
 #include "platform/shell.h"
 #include "versioninfo/identity.h"
 #include "widgets/artwork.h"
+#include "widgets/focus_mark.h"
 #include "widgets/keyboard.h"
 #include "widgets/pixel_font.h"
 #include "widgets/window_drag.h"
@@ -140,6 +141,13 @@ TAboutBox::TAboutBox(
     BitBtn2->setIconSize(QSize(16, 16));
     // The drop-down mark goes after the caption.
     BitBtn2->setLayoutDirection(Qt::RightToLeft);
+    // The window is dark: Windows' own theme draws its buttons light, under white text, and ignores the palette.
+    // Qt's own look follows the palette everywhere (and is the look of these buttons elsewhere already), with the
+    // focus mark that the program gives it.
+    auto* ownLook = new widgets::FocusMarkStyle(QStringLiteral("Fusion"));
+    ownLook->setParent(this);
+    BitBtn1->setStyle(ownLook);
+    BitBtn2->setStyle(ownLook);
     Label5 = new QLabel(m_site.host(), Panel1);
     Label5->setObjectName(QStringLiteral("Label5"));
     Label5->setTextFormat(Qt::PlainText);

@@ -166,6 +166,30 @@ class WineWindowTest(unittest.TestCase):
         self.assertEqual(page_bytes().decode(), expected.decode())
 
 
+    def test_3_about_box_buttons_show_their_captions(self):
+        # The About window is dark; its OK button (at 97, 268, 122 x 33 in the window) must show its caption in
+        # the middle: light text on a dark face, not white on the light face of Windows' own theme.
+        from PIL import Image
+        xdotool("windowactivate", "--sync", self.window)
+        xdotool("key", "--clearmodifiers", "alt+e")
+        xdotool("key", "a")
+        about = wait_for_window("About Mirevo")
+        time.sleep(1)
+        geometry = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", about).splitlines())
+        # Wine draws the frame inside the X window: as wide on every side but the caption's, and the window's
+        # inside is 446 x 374.
+        border = (int(geometry["WIDTH"]) - 446) // 2
+        caption = int(geometry["HEIGHT"]) - 374 - border
+        x, y = int(geometry["X"]) + border + 97, int(geometry["Y"]) + caption + 268
+        shot = os.path.join(self.wine.root, "about.png")
+        subprocess.run(["import", "-window", "root", shot], check=True, timeout=30)
+        middle = Image.open(shot).convert("L").crop((x + 30, y + 8, x + 92, y + 25))
+        levels = sorted(middle.getdata())
+        self.assertLess(levels[len(levels) // 2], 100, "the button's face is not dark")
+        self.assertGreater(levels[-1], 200, "the button shows no light caption")
+        xdotool("key", "Escape")
+
+
 if __name__ == "__main__":
     FOLDER, TOOL = sys.argv[1], sys.argv[2]
     unittest.main(argv=sys.argv[:1], verbosity=2)
