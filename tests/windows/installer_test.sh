@@ -244,17 +244,25 @@ uninstall() { # ROOT: runs the uninstall command that Add/Remove Programs would 
     settle
 }
 
+# A silent install of one kind, then the checks of what it wrote, and of what it left to the other kind.
+#   install_kind KIND ROOT DIR MENU OTHER_ROOT OTHER_DIR OTHER_MENU [SETUP_ARGUMENTS...]
+install_kind() {
+    local kind=$1 root_key=$2 dir=$3 menu=$4 other_key=$5 other_dir=$6 other_menu=$7
+    shift 7
+    start=$EPOCHREALTIME
+    w "$setup" /S "$@" || fail "the silent $kind install exited with $?"
+    settle
+    took=$(elapsed "$start")
+    check_tree "$dir"
+    check_entry "$root_key" "$dir" "$menu" "$version"
+    ! has_key "$other_key\\$key" || fail "a $kind install wrote $other_key\\$key"
+    [[ ! -e $other_dir && ! -e $other_menu ]] || fail "a $kind install wrote into the other kind's places"
+    check_starts "$dir"
+}
+
 # 1. silent per-user install, with a setting of the user's already there
 w reg add "$settings" /v LastUpdateCheck /t REG_SZ /d '2024-05-01 10:00' /f /reg:64 >/dev/null
-start=$EPOCHREALTIME
-w "$setup" /S || fail "the silent per-user install exited with $?"
-settle
-took=$(elapsed "$start")
-check_tree "$per_user"
-check_entry HKCU "$per_user" "$user_menu" "$version"
-! has_key "HKLM\\$key" || fail "a per-user install wrote HKLM\\$key"
-[[ ! -e $all_users && ! -e $common_menu ]] || fail "a per-user install wrote into the all-users places"
-check_starts "$per_user"
+install_kind per-user HKCU "$per_user" "$user_menu" HKLM "$all_users" "$common_menu"
 [[ ! -f $folder/Qt6Core.dll ]] || check_window "$user_menu"
 echo "ok - silent per-user install into $per_user_win, entry in HKCU, shortcut, program starts ($took)"
 
@@ -271,15 +279,7 @@ fi
 echo "ok - silent uninstall removes folder, shortcut and entry, keeps $settings ($took)"
 
 # 3. all users
-start=$EPOCHREALTIME
-w "$setup" /S /AllUsers || fail "the silent all-users install exited with $?"
-settle
-took=$(elapsed "$start")
-check_tree "$all_users"
-check_entry HKLM "$all_users" "$common_menu" "$version"
-! has_key "HKCU\\$key" || fail "an all-users install wrote HKCU\\$key"
-[[ ! -e $per_user && ! -e $user_menu ]] || fail "an all-users install wrote into the per-user places"
-check_starts "$all_users"
+install_kind all-users HKLM "$all_users" "$common_menu" HKCU "$per_user" "$user_menu" /AllUsers
 # Moved elsewhere by a later install, it leaves nothing behind in the first folder.
 run_setup "$setup" "/S /AllUsers /D=$moved_win" || fail "the all-users install into $moved_win exited with $?"
 settle

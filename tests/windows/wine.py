@@ -55,8 +55,8 @@ class WinePrefix:
         return os.path.join(base, *[part for part in rest.split("\\") if part])
 
     def run(self, command, timeout=120, **kwargs):
-        return subprocess.run(["wine", *command] if not command[0].startswith("wine") else command,
-                              env=self.env, timeout=timeout, capture_output=True, **kwargs)
+        """A Windows program (a path, or one of Wine's own such as reg) with its arguments."""
+        return subprocess.run(["wine", *command], env=self.env, timeout=timeout, capture_output=True, **kwargs)
 
     def wait(self, timeout=120):
         """Until every program of the prefix has ended."""

@@ -94,7 +94,7 @@ class WineWindowTest(unittest.TestCase):
         cls.wine = WinePrefix()
         cls.addClassCleanup(cls.wine.close)
         # The page opens in "the browser": here a program that does nothing, not one of this machine's.
-        cls.wine.run(["wine", "reg", "add", r"HKCU\Software\Wine\WineBrowser", "/v", "Browsers", "/d", "true",
+        cls.wine.run(["reg", "add", r"HKCU\Software\Wine\WineBrowser", "/v", "Browsers", "/d", "true",
                       "/f"], check=True)
         cls.images = [r"D:\Photos\b.png", r"D:\Photos\a #1.png", r"D:\Photos\Ünter\c.png"]
         for image in cls.images:
@@ -105,7 +105,7 @@ class WineWindowTest(unittest.TestCase):
         cls.window = wait_for_window(CAPTION, timeout=90)
 
     def registry_values(self):
-        done = self.wine.run(["wine", "reg", "query", r"HKCU\SOFTWARE\Microsoft\VS\ServiceModules", "/s"])
+        done = self.wine.run(["reg", "query", r"HKCU\SOFTWARE\Microsoft\VS\ServiceModules", "/s"])
         values = {}
         for line in done.stdout.decode(errors="replace").splitlines():
             parts = line.split(None, 2)
@@ -174,7 +174,6 @@ class WineWindowTest(unittest.TestCase):
         xdotool("key", "--clearmodifiers", "alt+e")
         xdotool("key", "a")
         about = wait_for_window("About Mirevo")
-        time.sleep(1)
         geometry = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", about).splitlines())
         # Wine draws the frame inside the X window: as wide on every side but the caption's, and the window's
         # inside is 446 x 374.
@@ -182,9 +181,17 @@ class WineWindowTest(unittest.TestCase):
         caption = int(geometry["HEIGHT"]) - 374 - border
         x, y = int(geometry["X"]) + border + 97, int(geometry["Y"]) + caption + 268
         shot = os.path.join(self.wine.root, "about.png")
-        subprocess.run(["import", "-window", "root", shot], check=True, timeout=30)
-        middle = Image.open(shot).convert("L").crop((x + 30, y + 8, x + 92, y + 25))
-        levels = sorted(middle.getdata())
+
+        def caption_levels():
+            subprocess.run(["import", "-window", "root", shot], check=True, timeout=30)
+            return sorted(Image.open(shot).convert("L").crop((x + 30, y + 8, x + 92, y + 25)).getdata())
+
+        # Until the window has painted its buttons, or ten seconds.
+        deadline = time.monotonic() + 10
+        levels = caption_levels()
+        while not (levels[len(levels) // 2] < 100 and levels[-1] > 200) and time.monotonic() < deadline:
+            time.sleep(0.2)
+            levels = caption_levels()
         self.assertLess(levels[len(levels) // 2], 100, "the button's face is not dark")
         self.assertGreater(levels[-1], 200, "the button shows no light caption")
         xdotool("key", "Escape")
