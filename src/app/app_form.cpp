@@ -51,6 +51,15 @@ static void initArtwork()
 
 namespace mirevo::app {
 
+namespace {
+
+// From the user's Exit to the end of the process, whatever a worker is stuck in.
+constexpr int EndBoundMs = 800;
+// What work under way gets to stop after the window was closed, before the rest of the bound goes to tearing down.
+constexpr int WorkersGraceMs = 400;
+
+} // namespace
+
 TAppForm::TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QString& exePath, online::Site site,
     std::optional<online::CheckEnvironment> updateCheck, QString cdnHost, QWidget* parent)
     : QMainWindow(parent)
@@ -295,12 +304,26 @@ bool TAppForm::event(QEvent* event)
 void TAppForm::closeEvent(QCloseEvent* event)
 {
     QMainWindow::closeEvent(event);
-    // Work under way ends soon; the program with it.
+    askedToEnd();
+    // Work under way ends soon; the program with it. Work that does not stop in its time is left to the end of the
+    // process.
     m_closeRequested = true;
     m_loading->stop();
     m_create->stop();
     m_sorting->stop();
+    QTimer::singleShot(WorkersGraceMs, this, [] { QCoreApplication::quit(); });
     quitIfClosed();
+}
+
+void TAppForm::askedToEnd()
+{
+    if (m_endBy.isForever())
+        m_endBy = QDeadlineTimer(EndBoundMs);
+}
+
+QDeadlineTimer TAppForm::endDeadline() const
+{
+    return m_endBy.isForever() ? QDeadlineTimer(EndBoundMs) : m_endBy;
 }
 
 void TAppForm::holdCommands(bool hold)
@@ -443,6 +466,7 @@ void TAppForm::ToolButton7Click()
 
 void TAppForm::Exit1Execute()
 {
+    askedToEnd();
     QCoreApplication::quit();
 }
 

@@ -5,6 +5,7 @@
 #include "page/gallery_settings.h"
 #include "versioninfo/hosts.h"
 
+#include <QDeadlineTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <atomic>
@@ -67,6 +68,10 @@ public:
     // The layout values of the moment, as the settings panel holds them.
     page::TGallerySettings gallerySettings() const;
 
+    // When the program must have ended: a second after the user first asked it to end (Exit, or closing the
+    // window), whatever its workers are doing; a second from now when nobody asked.
+    QDeadlineTimer endDeadline() const;
+
     // The latest folder scan, and where the folder dialog opens: the loading's own.
     const QStringList& FoundFiles() const;
     const QString& LastFolder() const;
@@ -103,8 +108,9 @@ private:
     void createStatusBar();
     // While Create works, the commands wait and the window takes no drop; the focus comes back afterwards.
     void holdCommands(bool hold);
-    // Once the window was closed, the program ends when no work is left.
+    // Once the window was closed, the program ends when no work is left, or when the work had its time.
     void quitIfClosed();
+    void askedToEnd();
     void createEditCommands();
     // Undo, Redo and the sorts are offered only while nothing else changes the list.
     void updateEditCommands();
@@ -125,6 +131,7 @@ private:
     std::shared_ptr<thumbs::DecodeBudget> m_decodeBudget;
     bool m_shownOnce = false;
     bool m_closeRequested = false; // while adding or creating: the program ends once that is over
+    QDeadlineTimer m_endBy { QDeadlineTimer::Forever };
     QString m_exePath;
     online::Site m_site;
     std::unique_ptr<UpdatePolling> m_updates;

@@ -2,6 +2,7 @@
 #include "application.h"
 #include "platform/dialogs.h"
 #include "platform/file_write.h"
+#include "platform/process_end.h"
 #include "platform/shell.h"
 #include "platform/startup.h"
 #include "versioninfo/hosts.h"
@@ -21,5 +22,7 @@ int main(int argc, char** argv)
     mirevo::app::TAppForm form(app.dialogs(), app.shell(), QCoreApplication::applicationFilePath(), site,
         std::move(updateCheck), QString::fromUtf8(mirevo::versioninfo::CdnHost));
     form.show();
+    QObject::connect(
+        &app, &QCoreApplication::aboutToQuit, &form, [&form] { mirevo::platform::endProcessBy(form.endDeadline()); });
     return app.exec();
 }

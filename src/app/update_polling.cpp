@@ -20,8 +20,9 @@ namespace mirevo::app {
 
 namespace {
 
-// As long as the update worker is given to end at the quit: the settings' writes end within the same time.
-constexpr int QuitBoundMs = 1000;
+// As long as the update worker is given to end at the quit, well within the second in which the program ends
+// after Exit: the settings' writes end within the same time.
+constexpr int QuitBoundMs = 500;
 
 } // namespace
 

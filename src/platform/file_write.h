@@ -22,6 +22,10 @@ bool isTemporaryFileFor(const QString& fileName, const QString& targetName);
 // a write that is still under way, in this process or another, keeps its own.
 void removeLeftoversOf(const QString& path);
 
+// Removes the temporary files of the writes under way in this process, for a process that ends without
+// finishing them. Safe in a signal handler.
+void removePendingTemporaries();
+
 // From here on, an interrupt, hang-up or termination signal first removes the temporary files of the writes
 // under way, and then ends the process as the signal would have.
 void removeTemporariesOnSignals();

@@ -152,11 +152,7 @@ private:
 
 extern "C" void removePendingAndEnd(int signal)
 {
-    for (PendingTemporary& slot : pendingTemporaries) {
-        int named = 2;
-        if (slot.state.compare_exchange_strong(named, 3))
-            ::unlink(slot.path);
-    }
+    removePendingTemporaries();
     ::signal(signal, SIG_DFL);
     ::raise(signal);
 }
@@ -215,6 +211,15 @@ void removeLeftoversOf(const QString& pathText)
             ::unlink(path.constData());
     }
     ::closedir(dir);
+}
+
+void removePendingTemporaries()
+{
+    for (PendingTemporary& slot : pendingTemporaries) {
+        int named = 2;
+        if (slot.state.compare_exchange_strong(named, 3))
+            ::unlink(slot.path);
+    }
 }
 
 void removeTemporariesOnSignals()

@@ -52,6 +52,12 @@ void removeLeftoversOf(const QString& path)
     }
 }
 
+void removePendingTemporaries()
+{
+    // A write under way keeps its file open without sharing its deletion; the next write of the same file clears
+    // it.
+}
+
 void removeTemporariesOnSignals()
 {
     // A console's Ctrl+C ends the process with its files open, which keeps them from being removed here; the
