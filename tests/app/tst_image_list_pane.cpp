@@ -167,6 +167,15 @@ private:
 
     void command(const char* name) { m_form->findChild<QAction*>(QString::fromLatin1(name))->trigger(); }
 
+    // Keys pressed on the X server's keyboard, as a user presses them; they go to the window with the input focus.
+    void pressKeys(const QStringList& keys)
+    {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), QStringList { "key", "--delay", "60" } + keys);
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool.state(), QProcess::NotRunning, 20000);
+        QCOMPARE(xdotool.exitCode(), 0);
+    }
+
 private slots:
     void init()
     {
@@ -648,6 +657,69 @@ private slots:
         // The context menu offers it, with its key.
         auto* item = m_form->findChild<QAction*>(QStringLiteral("Preview1"));
         QCOMPARE(item->shortcut(), QKeySequence(Qt::Key_Space));
+    }
+
+    // The very first preview of the window (its size comes with its layout as it opens) shows the picture as
+    // large as the window allows, not as large as the picture's smallest size.
+    void theFirstPreviewFillsItsWindow_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("landscape JPEG") << "jpg" << QSize(2000, 1500);
+        QTest::newRow("portrait PNG") << "png" << QSize(900, 1600);
+        QTest::newRow("WebP") << "webp" << QSize(1200, 800);
+        QTest::newRow("640 x 480") << "png" << QSize(640, 480);
+    }
+
+    void theFirstPreviewFillsItsWindow()
+    {
+        QFETCH(QString, format);
+        QFETCH(QSize, size);
+        QTemporaryDir dir;
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        const QString path = dir.filePath(QStringLiteral("photo.") + format);
+        QVERIFY(image.save(path));
+        m_form->rows().appendRows({ { path, size.width(), size.height() } });
+        m_view->setFocus();
+        QTRY_VERIFY(m_view->hasFocus());
+        QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, rowCenter(0));
+        pressKeys({ QStringLiteral("space") });
+
+        app::PreviewWindow* preview = nullptr;
+        QTRY_VERIFY((preview = m_form->findChild<app::PreviewWindow*>()) && preview->isVisible());
+        auto* picture = preview->findChild<QWidget*>(QStringLiteral("PreviewPicture"));
+        // The red the picture shows across its middle, both ways, in device pixels.
+        const auto shown = [&] {
+            const QImage shot = picture->grab().toImage();
+            const auto red = [&](int x, int y) {
+                const QColor c = shot.pixelColor(x, y);
+                return c.red() > 200 && c.green() < 60 && c.blue() < 60;
+            };
+            QSize extent;
+            for (int x = 0; x < shot.width(); ++x)
+                extent.rwidth() += red(x, shot.height() / 2);
+            for (int y = 0; y < shot.height(); ++y)
+                extent.rheight() += red(shot.width() / 2, y);
+            return extent;
+        };
+        // Fitted into the picture's place, never enlarged.
+        const auto fitted = [&] {
+            QSize fit = size.scaled(picture->size() * picture->devicePixelRatioF(), Qt::KeepAspectRatio);
+            return fit.width() > size.width() ? size : fit;
+        };
+        const auto near = [](QSize a, QSize b) {
+            return std::abs(a.width() - b.width()) <= 2 && std::abs(a.height() - b.height()) <= 2;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(near(shown(), fitted()),
+            qPrintable(QStringLiteral("%1 x %2 shown, %3 x %4 fit")
+                           .arg(shown().width())
+                           .arg(shown().height())
+                           .arg(fitted().width())
+                           .arg(fitted().height())),
+            10000);
+        QVERIFY(fitted().height() >= 480); // the window's room, not the picture's smallest size
+        QVERIFY(preview->pictureShown());
     }
 
     void everyRowShowsItsPicture()
