@@ -176,6 +176,16 @@ private:
         QCOMPARE(xdotool.exitCode(), 0);
     }
 
+    // A command of the Edit menu by its letter, as a user opens the menu with Alt+D and presses the letter.
+    void editMenuItem(const QString& letter)
+    {
+        auto* edit = m_form->findChild<QMenu*>(QStringLiteral("EditMenu"));
+        pressKeys({ QStringLiteral("alt+d") });
+        QTRY_VERIFY(edit->isVisible());
+        pressKeys({ letter });
+        QTRY_VERIFY(!edit->isVisible());
+    }
+
 private slots:
     void init()
     {
@@ -475,6 +485,17 @@ private slots:
         }
         QCOMPARE(order(), after);
         QVERIFY(m_dialogs.messages.isEmpty());
+    }
+
+    // Alt+D opens the Edit menu; each of its items has a letter of its own, so the letter chooses the item at once.
+    void reverseOrderByItsLetter()
+    {
+        fill(QStringLiteral("ABCDEF"));
+        m_view->setFocus();
+        QTRY_VERIFY(m_view->hasFocus());
+        editMenuItem(QStringLiteral("v"));
+        QTRY_COMPARE(order(), QStringLiteral("FEDCBA"));
+        QCOMPARE(m_form->findChild<QAction*>(QStringLiteral("Undo1"))->text(), QStringLiteral("&Undo Reverse Order"));
     }
 
     void everyChangeIsTakenBackAndDoneAgain_data()
