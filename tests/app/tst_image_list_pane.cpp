@@ -186,6 +186,15 @@ private:
         QTRY_VERIFY(!edit->isVisible());
     }
 
+    // `count` rows whose names, as numbers, are a shuffle: the row at i is named (i * 37) % count.
+    void fillShuffled(int count)
+    {
+        QList<imagelist::ImageRow> rows;
+        for (int i = 0; i < count; ++i)
+            rows.append({ QStringLiteral("/p/%1.png").arg((i * 37) % count, 3, 10, QLatin1Char('0')), 10, 10 });
+        m_form->rows().appendRows(rows);
+    }
+
 private slots:
     void init()
     {
@@ -210,6 +219,9 @@ private slots:
         QTest::newRow("Down on the last row") << "Button2" << Rows { 5 } << "ABCDEF" << Rows { 5 };
         QTest::newRow("Up, rows 2 and 5 selected") << "Button1" << Rows { 2, 5 } << "ACBDEF" << Rows { 1, 5 };
         QTest::newRow("Down, rows 1 and 3 selected") << "Button2" << Rows { 1, 3 } << "ACBDEF" << Rows { 2, 3 };
+        // Both images stay selected as they change places.
+        QTest::newRow("Down, rows 1 and 2 selected") << "Button2" << Rows { 1, 2 } << "ACBDEF" << Rows { 1, 2 };
+        QTest::newRow("Up, rows 1 and 2 selected") << "Button1" << Rows { 1, 2 } << "BACDEF" << Rows { 0, 2 };
         QTest::newRow("Top, several selected") << "Button3" << Rows { 2, 4 } << "CABDEF" << Rows { 0, 4 };
         QTest::newRow("Top on the first row") << "Button3" << Rows { 0 } << "ABCDEF" << Rows { 0 };
         QTest::newRow("Bottom on row 1 of 6") << "Button4" << Rows { 1 } << "ACDEFB" << Rows { 5 };
@@ -267,11 +279,13 @@ private slots:
         QTest::addColumn<int>("grab");
         QTest::addColumn<int>("target");
         QTest::addColumn<QString>("after");
-        QTest::newRow("one row down") << Rows { 1 } << 1 << 4 << "ACDBEF";
-        QTest::newRow("two rows below the last") << Rows { 1, 3 } << 3 << -1 << "ACEFBD";
-        QTest::newRow("a row onto itself") << Rows { 2 } << 2 << 2 << "ABCDEF";
-        QTest::newRow("block before an earlier row") << Rows { 4, 5 } << 5 << 1 << "AEFBCD";
-        QTest::newRow("onto a dragged row with more after it") << Rows { 1, 2, 4 } << 4 << 2 << "ABCEDF";
+        QTest::addColumn<Rows>("selectedAfter"); // the moved rows, where they went
+        QTest::newRow("one row down") << Rows { 1 } << 1 << 4 << "ACDBEF" << Rows { 3 };
+        QTest::newRow("two rows below the last") << Rows { 1, 3 } << 3 << -1 << "ACEFBD" << Rows { 4, 5 };
+        QTest::newRow("a row onto itself") << Rows { 2 } << 2 << 2 << "ABCDEF" << Rows { 2 };
+        QTest::newRow("block before an earlier row") << Rows { 4, 5 } << 5 << 1 << "AEFBCD" << Rows { 1, 2 };
+        QTest::newRow("onto a dragged row with more after it")
+            << Rows { 1, 2, 4 } << 4 << 2 << "ABCEDF" << Rows { 1, 2, 3 };
     }
 
     void dragReorder()
@@ -280,11 +294,15 @@ private slots:
         QFETCH(int, grab);
         QFETCH(int, target);
         QFETCH(QString, after);
+        QFETCH(Rows, selectedAfter);
         fill(QStringLiteral("ABCDEF"));
         select(selection);
         mouseDrag(grab, target);
         QCOMPARE(order(), after);
-        QVERIFY(selected().isEmpty());
+        QCOMPARE(selected(), selectedAfter);
+        // The keyboard goes on from the row the pointer held.
+        QCOMPARE(m_form->rows().rows()[m_view->currentIndex().row()].path,
+            QStringLiteral("/p/%1.png").arg(QChar(u'A' + grab)));
     }
 
     void theDropMarkShowsWhereTheRowsLand_data()
@@ -485,6 +503,112 @@ private slots:
         }
         QCOMPARE(order(), after);
         QVERIFY(m_dialogs.messages.isEmpty());
+    }
+
+    // As in a file manager: the row that took the place of the first one deleted is the one chosen, so that
+    // Delete again goes on from there.
+    void deleteGoesOnFromTheRowThatTookThePlace_data()
+    {
+        QTest::addColumn<bool>("pictures");
+        QTest::addColumn<Rows>("selection");
+        QTest::addColumn<QString>("afterOne");
+        QTest::addColumn<int>("chosen"); // selected and current after the first Delete
+        QTest::addColumn<QString>("afterTwo");
+        QTest::newRow("a row in the middle") << false << Rows { 2 } << "ABDEF" << 2 << "ABEF";
+        QTest::newRow("two rows apart") << false << Rows { 1, 3 } << "ACEF" << 1 << "AEF";
+        QTest::newRow("the first row") << false << Rows { 0 } << "BCDEF" << 0 << "CDEF";
+        QTest::newRow("the last row") << false << Rows { 5 } << "ABCDE" << 4 << "ABCD";
+        QTest::newRow("the last two rows") << false << Rows { 4, 5 } << "ABCD" << 3 << "ABC";
+        QTest::newRow("a picture in the middle, in the grid") << true << Rows { 2 } << "ABDEF" << 2 << "ABEF";
+        QTest::newRow("the last picture, in the grid") << true << Rows { 5 } << "ABCDE" << 4 << "ABCD";
+    }
+
+    void deleteGoesOnFromTheRowThatTookThePlace()
+    {
+        QFETCH(bool, pictures);
+        QFETCH(Rows, selection);
+        QFETCH(QString, afterOne);
+        QFETCH(int, chosen);
+        QFETCH(QString, afterTwo);
+        fill(QStringLiteral("ABCDEF"));
+        if (pictures)
+            showGrid();
+        select(selection);
+        m_view->selectionModel()->setCurrentIndex(
+            m_form->rows().index(selection.last(), 0), QItemSelectionModel::NoUpdate);
+        m_view->setFocus();
+        QTRY_VERIFY(m_view->hasFocus());
+
+        pressKeys({ QStringLiteral("Delete") });
+        QTRY_COMPARE(order(), afterOne);
+        QCOMPARE(selected(), Rows { chosen });
+        QCOMPARE(m_view->currentIndex().row(), chosen);
+        pressKeys({ QStringLiteral("Delete") });
+        QTRY_COMPARE(order(), afterTwo);
+        QCOMPARE(selected(), Rows { std::min(chosen, int(afterTwo.size()) - 1) });
+
+        // Each step comes back with the selection of its moment.
+        QTest::keyClick(m_view, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(order(), afterOne);
+        QCOMPARE(selected(), Rows { chosen });
+        QTest::keyClick(m_view, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(order(), QStringLiteral("ABCDEF"));
+        QCOMPARE(selected(), selection);
+        QTest::keyClick(m_view, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(order(), afterOne);
+        QCOMPARE(selected(), Rows { chosen });
+    }
+
+    void deleteOfTheWholeListLeavesNothingChosen()
+    {
+        fill(QStringLiteral("ABC"));
+        select({ 0, 1, 2 });
+        m_view->setFocus();
+        QTRY_VERIFY(m_view->hasFocus());
+        pressKeys({ QStringLiteral("Delete") });
+        QTRY_COMPARE(order(), QString());
+        QVERIFY(selected().isEmpty());
+        QVERIFY(!m_view->currentIndex().isValid());
+    }
+
+    // A sort or Reverse moves the selected image, which stays selected, the keyboard at it, and in sight.
+    void aNewOrderKeepsTheSelectedImageChosenAndInSight_data()
+    {
+        QTest::addColumn<bool>("pictures");
+        QTest::addColumn<QString>("letter"); // of the Edit menu's item
+        QTest::addColumn<int>("to"); // where the image of row 5 goes
+        QTest::newRow("Sort by Name, in the list") << false << "n" << 185;
+        QTest::newRow("Sort by Name, in the grid") << true << "n" << 185;
+        QTest::newRow("Reverse Order, in the list") << false << "v" << 194;
+        QTest::newRow("Reverse Order, in the grid") << true << "v" << 194;
+    }
+
+    void aNewOrderKeepsTheSelectedImageChosenAndInSight()
+    {
+        QFETCH(bool, pictures);
+        QFETCH(QString, letter);
+        QFETCH(int, to);
+        fillShuffled(200);
+        if (pictures)
+            showGrid();
+        m_view->setFocus();
+        QTRY_VERIFY(m_view->hasFocus());
+        QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, rowCenter(5));
+        const QString image = m_form->rows().rows()[5].path;
+        QVERIFY(!rowVisible(to));
+
+        editMenuItem(letter);
+        QTRY_COMPARE(m_form->rows().rows()[to].path, image);
+        QCOMPARE(selected(), Rows { to });
+        QCOMPARE(m_view->currentIndex().row(), to);
+        QTRY_VERIFY(rowVisible(to));
+        QTRY_COMPARE(QApplication::focusWidget(), m_view);
+
+        // Undo puts it back, chosen and in sight there.
+        QTest::keyClick(m_view, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(m_form->rows().rows()[5].path, image);
+        QCOMPARE(selected(), Rows { 5 });
+        QTRY_VERIFY(rowVisible(5));
     }
 
     // Alt+D opens the Edit menu; each of its items has a letter of its own, so the letter chooses the item at once.
@@ -825,10 +949,11 @@ private slots:
         QTest::addColumn<int>("grab");
         QTest::addColumn<int>("target");
         QTest::addColumn<QString>("after");
-        QTest::newRow("a picture before an earlier one") << Rows { 3 } << 3 << 1 << "ADBCEFGHIJ";
-        QTest::newRow("a block onto a later picture") << Rows { 1, 2 } << 1 << 7 << "ADEFGBCHIJ";
-        QTest::newRow("onto a picture of the next line") << Rows { 9 } << 9 << 5 << "ABCDEJFGHI";
-        QTest::newRow("below the last picture") << Rows { 0, 4 } << 4 << -1 << "BCDFGHIJAE";
+        QTest::addColumn<Rows>("selectedAfter");
+        QTest::newRow("a picture before an earlier one") << Rows { 3 } << 3 << 1 << "ADBCEFGHIJ" << Rows { 1 };
+        QTest::newRow("a block onto a later picture") << Rows { 1, 2 } << 1 << 7 << "ADEFGBCHIJ" << Rows { 5, 6 };
+        QTest::newRow("onto a picture of the next line") << Rows { 9 } << 9 << 5 << "ABCDEJFGHI" << Rows { 5 };
+        QTest::newRow("below the last picture") << Rows { 0, 4 } << 4 << -1 << "BCDFGHIJAE" << Rows { 8, 9 };
     }
 
     void dragInTheGrid()
@@ -837,6 +962,7 @@ private slots:
         QFETCH(int, grab);
         QFETCH(int, target);
         QFETCH(QString, after);
+        QFETCH(Rows, selectedAfter);
         fill(QStringLiteral("ABCDEFGHIJ"));
         showGrid();
         QVERIFY2(grid()->visualRect(m_form->rows().index(5, 0)).top() > 0, "two lines of pictures");
@@ -845,7 +971,7 @@ private slots:
         dragShowingTheMark(rowCenter(grab), dropPoint(target), shown);
         QCOMPARE(shown, std::optional<int>(target));
         QCOMPARE(order(), after);
-        QVERIFY(selected().isEmpty());
+        QCOMPARE(selected(), selectedAfter);
         QCOMPARE(dropRow(), std::nullopt);
         // One step back, as any drag.
         QTest::keyClick(m_view, Qt::Key_Z, Qt::ControlModifier);
