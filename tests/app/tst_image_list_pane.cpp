@@ -622,6 +622,56 @@ private slots:
         QCOMPARE(m_form->findChild<QAction*>(QStringLiteral("Undo1"))->text(), QStringLiteral("&Undo Reverse Order"));
     }
 
+    // A command that leaves every row where it was is no step to take back.
+    void aChangeThatKeepsTheOrderIsNoStep_data()
+    {
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<Rows>("selection");
+        QTest::addColumn<QString>("change"); // a button, a menu item, or "drag" of the last selected row
+        QTest::addColumn<int>("target"); // of the drag
+        QTest::newRow("Sort by Name, in name order") << "ABCDEF" << Rows {} << "SortByName1" << 0;
+        QTest::newRow("Sort by Name, selected rows in name order")
+            << "DAFBEC" << Rows { 1, 3, 5 } << "SortByName1" << 0;
+        QTest::newRow("Sort by Size, in size order") << "ABCDEF" << Rows {} << "SortBySize1" << 0;
+        // On a worker, with the files: none can be read, so none moves.
+        QTest::newRow("Sort by File Date, no file there") << "CAB" << Rows {} << "SortByFileDate1" << 0;
+        QTest::newRow("Sort by Date Taken, no file there") << "CAB" << Rows {} << "SortByDateTaken1" << 0;
+        QTest::newRow("Reverse Order of one row") << "A" << Rows {} << "ReverseOrder1" << 0;
+        QTest::newRow("Reverse Order of one row, selected") << "A" << Rows { 0 } << "ReverseOrder1" << 0;
+        QTest::newRow("Up on the first row") << "ABC" << Rows { 0 } << "Button1" << 0;
+        QTest::newRow("Down on the last row") << "ABC" << Rows { 2 } << "Button2" << 0;
+        QTest::newRow("Top on the first row") << "ABC" << Rows { 0 } << "Button3" << 0;
+        QTest::newRow("Bottom on the last row") << "ABC" << Rows { 2 } << "Button4" << 0;
+        QTest::newRow("a drag of a row onto itself") << "ABCDEF" << Rows { 2 } << "drag" << 2;
+        QTest::newRow("a drag of a block before the row after it") << "ABCDEF" << Rows { 1, 2 } << "drag" << 3;
+        QTest::newRow("a drag of the last rows below the last") << "ABCDEF" << Rows { 4, 5 } << "drag" << -1;
+    }
+
+    void aChangeThatKeepsTheOrderIsNoStep()
+    {
+        QFETCH(QString, rows);
+        QFETCH(Rows, selection);
+        QFETCH(QString, change);
+        QFETCH(int, target);
+        fill(rows);
+        select(selection);
+        auto* sorting = m_form->findChild<app::RowSorting*>();
+        QSignalSpy busy(sorting, &app::RowSorting::busyChanged);
+        if (change == "drag")
+            mouseDrag(selection.last(), target);
+        else if (change.startsWith("Button"))
+            m_form->findChild<QToolButton*>(change)->click();
+        else
+            command(qPrintable(change));
+        QTRY_VERIFY(!sorting->busy());
+        QVERIFY(busy.count() == 0 || busy.count() == 2);
+        QCOMPARE(order(), rows);
+        QCOMPARE(selected(), selection);
+        auto* undo = m_form->findChild<QAction*>(QStringLiteral("Undo1"));
+        QVERIFY(!undo->isEnabled());
+        QCOMPARE(undo->text(), QStringLiteral("&Undo"));
+    }
+
     void everyChangeIsTakenBackAndDoneAgain_data()
     {
         QTest::addColumn<QString>("change"); // a button, a menu item, "Delete key" or "drag"
