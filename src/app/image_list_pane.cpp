@@ -121,6 +121,12 @@ ImageListPane::ImageListPane(QWidget* window, QWidget* area, QVBoxLayout* layout
         connect(view, &QWidget::customContextMenuRequested, this,
             [this, view](const QPoint& pos) { PopupMenu1->popup(view->viewport()->mapToGlobal(pos)); });
     }
+    // A new order (a sort, a drag, Reverse, their undo) keeps the selected images selected, as the model moves the
+    // selection with its rows; the keyboard's image stays in sight wherever it went.
+    connect(&m_rows, &QAbstractItemModel::layoutChanged, this, [this] {
+        if (const QModelIndex current = ListView1->selectionModel()->currentIndex(); current.isValid())
+            shownView()->scrollTo(current);
+    });
     const auto dropped = [this, guarded](int row) { guarded([this, row] { ListView1DragDrop(row); })(); };
     connect(ListView1, &ImageListView::rowsDropped, this, dropped);
     connect(PictureGrid1, &PictureGrid::rowsDropped, this, dropped);
@@ -268,8 +274,11 @@ void ImageListPane::showRow(int row)
 
 void ImageListPane::ExchangeRows(int a, int b, const QString& name)
 {
+    // The image that comes to a keeps the selected state it had at b.
+    const bool otherSelected = a != b && ListView1->selectionModel()->isRowSelected(b);
     m_history.exchangeRows(a, b, name, selection());
-    ListView1->selectionModel()->select(m_rows.index(a, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    ListView1->selectionModel()->select(m_rows.index(a, 0),
+        (otherSelected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows);
     showRow(b);
 }
 
@@ -313,7 +322,6 @@ void ImageListPane::ListView1DragDrop(int targetRow)
     if (selected.isEmpty())
         return;
     m_history.moveRowsBefore(selected, targetRow, tr("Move %1").arg(images(selected.size())), selection());
-    ListView1->selectionModel()->clearSelection();
 }
 
 void ImageListPane::Preview1Click()
@@ -359,7 +367,15 @@ void ImageListPane::OpenwithExplorer1Click()
 void ImageListPane::Delete1Click()
 {
     const QList<int> selected = selectedRows();
+    if (selected.isEmpty())
+        return;
     m_history.removeRowsAt(selected, tr("Delete %1").arg(images(selected.size())), selection());
+    // As in a file manager, the row that took the place of the first one removed (or the last row, when the end
+    // went) is chosen, so that Delete goes on from there.
+    if (m_rows.rowCount() > 0) {
+        const int row = std::min(selected.first(), m_rows.rowCount() - 1);
+        select({ { row, row } });
+    }
 }
 
 void ImageListPane::DeleteAll1Click()

@@ -80,7 +80,7 @@ signals:
 private:
     QList<QAbstractItemView*> views() const;
     void removeAll(const QString& name);
-    // Swaps the contents of rows a and b; the selection moves from a to b with the content.
+    // Swaps the contents of rows a and b; their selected states go with their contents, and b is selected.
     void ExchangeRows(int a, int b, const QString& name);
     void MoveRow(int from, int to, const QString& name);
     void showRow(int row);

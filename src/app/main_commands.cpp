@@ -55,7 +55,7 @@ void MainCommands::createActions(QMainWindow* window)
     SortByDateTaken1 = action("SortByDateTaken1", tr("Sort by Date &Taken"), tr("Sort by Date Taken"));
     SortByFileDate1 = action("SortByFileDate1", tr("Sort by File &Date"), tr("Sort by File Date"));
     SortBySize1 = action("SortBySize1", tr("Sort by &Size"), tr("Sort by Size"));
-    ReverseOrder1 = action("ReverseOrder1", tr("&Reverse Order"), tr("Reverse Order"));
+    ReverseOrder1 = action("ReverseOrder1", tr("Re&verse Order"), tr("Reverse Order"));
     ShowDetails1 = action("ShowDetails1", tr("&Details"), tr("Details"));
     ShowDetails1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
     ShowPictures1 = action("ShowPictures1", tr("&Pictures"), tr("Pictures"));

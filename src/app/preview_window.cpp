@@ -16,8 +16,9 @@ namespace mirevo::app {
 // The picture, fitted and centred; a plain mark while it comes or when it cannot.
 class PreviewWindow::Picture : public QWidget {
 public:
-    explicit Picture(QWidget* parent)
-        : QWidget(parent)
+    explicit Picture(PreviewWindow* window)
+        : QWidget(window)
+        , m_window(window)
     {
         setObjectName(QStringLiteral("PreviewPicture"));
         setAccessibleName(tr("Picture"));
@@ -34,6 +35,14 @@ public:
     }
 
 protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        // Whatever changed the picture's size (the window manager, the user, the layout as the window is shown), a
+        // larger box needs a picture decoded for it.
+        if (m_window->isVisible())
+            m_window->request(false);
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
@@ -55,6 +64,7 @@ protected:
     }
 
 private:
+    PreviewWindow* m_window;
     QImage m_image;
     QString m_note;
 };
@@ -130,13 +140,19 @@ void PreviewWindow::request(bool anew)
 {
     if (m_index < 0)
         return;
+    if (!isVisible()) {
+        // Until the window is laid out to be shown, the picture has only its smallest size. What comes back meanwhile
+        // is no longer wanted, and showEvent asks at the size the picture gets.
+        ++m_generation;
+        return;
+    }
     const qreal ratio = windowHandle() ? windowHandle()->devicePixelRatio() : devicePixelRatioF();
     const QSize pixels = m_picture->size() * ratio;
     const int box = std::clamp(std::max(pixels.width(), pixels.height()), 64, thumbs::LargestBox);
     {
         std::lock_guard lock(m_mutex);
         // A resize that keeps the box keeps the picture.
-        if (!anew && box == m_wantedBox && m_wantedPath == m_rows[m_index].path)
+        if (!anew && box == m_wantedBox && m_wantedPath == m_rows[m_index].path && m_wantedGeneration == m_generation)
             return;
         m_wantedPath = m_rows[m_index].path;
         m_wantedBox = box;
@@ -210,11 +226,10 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event)
     }
 }
 
-void PreviewWindow::resizeEvent(QResizeEvent* event)
+void PreviewWindow::showEvent(QShowEvent* event)
 {
-    QDialog::resizeEvent(event);
-    if (isVisible())
-        request(false);
+    QDialog::showEvent(event);
+    request(false);
 }
 
 void PreviewWindow::done(int result)

@@ -35,7 +35,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void done(int result) override;
 
 private:
@@ -43,7 +43,8 @@ private:
 
     void step(int by);
     void showCurrent();
-    // Asks the worker for the picture at the size shown now; `anew` also when that is the one asked last.
+    // Asks the worker for the picture at the size shown now; `anew` also when that is the one asked last. A
+    // window not shown yet asks once it is, when its picture has the size the layout gives it.
     void request(bool anew);
     void work();
     void received(quint64 generation, const QImage& image, const QString& failure);

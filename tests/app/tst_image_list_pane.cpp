@@ -167,6 +167,34 @@ private:
 
     void command(const char* name) { m_form->findChild<QAction*>(QString::fromLatin1(name))->trigger(); }
 
+    // Keys pressed on the X server's keyboard, as a user presses them; they go to the window with the input focus.
+    void pressKeys(const QStringList& keys)
+    {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), QStringList { "key", "--delay", "60" } + keys);
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool.state(), QProcess::NotRunning, 20000);
+        QCOMPARE(xdotool.exitCode(), 0);
+    }
+
+    // A command of the Edit menu by its letter, as a user opens the menu with Alt+D and presses the letter.
+    void editMenuItem(const QString& letter)
+    {
+        auto* edit = m_form->findChild<QMenu*>(QStringLiteral("EditMenu"));
+        pressKeys({ QStringLiteral("alt+d") });
+        QTRY_VERIFY(edit->isVisible());
+        pressKeys({ letter });
+        QTRY_VERIFY(!edit->isVisible());
+    }
+
+    // `count` rows whose names, as numbers, are a shuffle: the row at i is named (i * 37) % count.
+    void fillShuffled(int count)
+    {
+        QList<imagelist::ImageRow> rows;
+        for (int i = 0; i < count; ++i)
+            rows.append({ QStringLiteral("/p/%1.png").arg((i * 37) % count, 3, 10, QLatin1Char('0')), 10, 10 });
+        m_form->rows().appendRows(rows);
+    }
+
 private slots:
     void init()
     {
@@ -191,6 +219,9 @@ private slots:
         QTest::newRow("Down on the last row") << "Button2" << Rows { 5 } << "ABCDEF" << Rows { 5 };
         QTest::newRow("Up, rows 2 and 5 selected") << "Button1" << Rows { 2, 5 } << "ACBDEF" << Rows { 1, 5 };
         QTest::newRow("Down, rows 1 and 3 selected") << "Button2" << Rows { 1, 3 } << "ACBDEF" << Rows { 2, 3 };
+        // Both images stay selected as they change places.
+        QTest::newRow("Down, rows 1 and 2 selected") << "Button2" << Rows { 1, 2 } << "ACBDEF" << Rows { 1, 2 };
+        QTest::newRow("Up, rows 1 and 2 selected") << "Button1" << Rows { 1, 2 } << "BACDEF" << Rows { 0, 2 };
         QTest::newRow("Top, several selected") << "Button3" << Rows { 2, 4 } << "CABDEF" << Rows { 0, 4 };
         QTest::newRow("Top on the first row") << "Button3" << Rows { 0 } << "ABCDEF" << Rows { 0 };
         QTest::newRow("Bottom on row 1 of 6") << "Button4" << Rows { 1 } << "ACDEFB" << Rows { 5 };
@@ -248,11 +279,13 @@ private slots:
         QTest::addColumn<int>("grab");
         QTest::addColumn<int>("target");
         QTest::addColumn<QString>("after");
-        QTest::newRow("one row down") << Rows { 1 } << 1 << 4 << "ACDBEF";
-        QTest::newRow("two rows below the last") << Rows { 1, 3 } << 3 << -1 << "ACEFBD";
-        QTest::newRow("a row onto itself") << Rows { 2 } << 2 << 2 << "ABCDEF";
-        QTest::newRow("block before an earlier row") << Rows { 4, 5 } << 5 << 1 << "AEFBCD";
-        QTest::newRow("onto a dragged row with more after it") << Rows { 1, 2, 4 } << 4 << 2 << "ABCEDF";
+        QTest::addColumn<Rows>("selectedAfter"); // the moved rows, where they went
+        QTest::newRow("one row down") << Rows { 1 } << 1 << 4 << "ACDBEF" << Rows { 3 };
+        QTest::newRow("two rows below the last") << Rows { 1, 3 } << 3 << -1 << "ACEFBD" << Rows { 4, 5 };
+        QTest::newRow("a row onto itself") << Rows { 2 } << 2 << 2 << "ABCDEF" << Rows { 2 };
+        QTest::newRow("block before an earlier row") << Rows { 4, 5 } << 5 << 1 << "AEFBCD" << Rows { 1, 2 };
+        QTest::newRow("onto a dragged row with more after it")
+            << Rows { 1, 2, 4 } << 4 << 2 << "ABCEDF" << Rows { 1, 2, 3 };
     }
 
     void dragReorder()
@@ -261,11 +294,15 @@ private slots:
         QFETCH(int, grab);
         QFETCH(int, target);
         QFETCH(QString, after);
+        QFETCH(Rows, selectedAfter);
         fill(QStringLiteral("ABCDEF"));
         select(selection);
         mouseDrag(grab, target);
         QCOMPARE(order(), after);
-        QVERIFY(selected().isEmpty());
+        QCOMPARE(selected(), selectedAfter);
+        // The keyboard goes on from the row the pointer held.
+        QCOMPARE(m_form->rows().rows()[m_view->currentIndex().row()].path,
+            QStringLiteral("/p/%1.png").arg(QChar(u'A' + grab)));
     }
 
     void theDropMarkShowsWhereTheRowsLand_data()
@@ -468,6 +505,173 @@ private slots:
         QVERIFY(m_dialogs.messages.isEmpty());
     }
 
+    // As in a file manager: the row that took the place of the first one deleted is the one chosen, so that
+    // Delete again goes on from there.
+    void deleteGoesOnFromTheRowThatTookThePlace_data()
+    {
+        QTest::addColumn<bool>("pictures");
+        QTest::addColumn<Rows>("selection");
+        QTest::addColumn<QString>("afterOne");
+        QTest::addColumn<int>("chosen"); // selected and current after the first Delete
+        QTest::addColumn<QString>("afterTwo");
+        QTest::newRow("a row in the middle") << false << Rows { 2 } << "ABDEF" << 2 << "ABEF";
+        QTest::newRow("two rows apart") << false << Rows { 1, 3 } << "ACEF" << 1 << "AEF";
+        QTest::newRow("the first row") << false << Rows { 0 } << "BCDEF" << 0 << "CDEF";
+        QTest::newRow("the last row") << false << Rows { 5 } << "ABCDE" << 4 << "ABCD";
+        QTest::newRow("the last two rows") << false << Rows { 4, 5 } << "ABCD" << 3 << "ABC";
+        QTest::newRow("a picture in the middle, in the grid") << true << Rows { 2 } << "ABDEF" << 2 << "ABEF";
+        QTest::newRow("the last picture, in the grid") << true << Rows { 5 } << "ABCDE" << 4 << "ABCD";
+    }
+
+    void deleteGoesOnFromTheRowThatTookThePlace()
+    {
+        QFETCH(bool, pictures);
+        QFETCH(Rows, selection);
+        QFETCH(QString, afterOne);
+        QFETCH(int, chosen);
+        QFETCH(QString, afterTwo);
+        fill(QStringLiteral("ABCDEF"));
+        if (pictures)
+            showGrid();
+        select(selection);
+        m_view->selectionModel()->setCurrentIndex(
+            m_form->rows().index(selection.last(), 0), QItemSelectionModel::NoUpdate);
+        m_view->setFocus();
+        QTRY_VERIFY(m_view->hasFocus());
+
+        pressKeys({ QStringLiteral("Delete") });
+        QTRY_COMPARE(order(), afterOne);
+        QCOMPARE(selected(), Rows { chosen });
+        QCOMPARE(m_view->currentIndex().row(), chosen);
+        pressKeys({ QStringLiteral("Delete") });
+        QTRY_COMPARE(order(), afterTwo);
+        QCOMPARE(selected(), Rows { std::min(chosen, int(afterTwo.size()) - 1) });
+
+        // Each step comes back with the selection of its moment.
+        QTest::keyClick(m_view, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(order(), afterOne);
+        QCOMPARE(selected(), Rows { chosen });
+        QTest::keyClick(m_view, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(order(), QStringLiteral("ABCDEF"));
+        QCOMPARE(selected(), selection);
+        QTest::keyClick(m_view, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(order(), afterOne);
+        QCOMPARE(selected(), Rows { chosen });
+    }
+
+    void deleteOfTheWholeListLeavesNothingChosen()
+    {
+        fill(QStringLiteral("ABC"));
+        select({ 0, 1, 2 });
+        m_view->setFocus();
+        QTRY_VERIFY(m_view->hasFocus());
+        pressKeys({ QStringLiteral("Delete") });
+        QTRY_COMPARE(order(), QString());
+        QVERIFY(selected().isEmpty());
+        QVERIFY(!m_view->currentIndex().isValid());
+    }
+
+    // A sort or Reverse moves the selected image, which stays selected, the keyboard at it, and in sight.
+    void aNewOrderKeepsTheSelectedImageChosenAndInSight_data()
+    {
+        QTest::addColumn<bool>("pictures");
+        QTest::addColumn<QString>("letter"); // of the Edit menu's item
+        QTest::addColumn<int>("to"); // where the image of row 5 goes
+        QTest::newRow("Sort by Name, in the list") << false << "n" << 185;
+        QTest::newRow("Sort by Name, in the grid") << true << "n" << 185;
+        QTest::newRow("Reverse Order, in the list") << false << "v" << 194;
+        QTest::newRow("Reverse Order, in the grid") << true << "v" << 194;
+    }
+
+    void aNewOrderKeepsTheSelectedImageChosenAndInSight()
+    {
+        QFETCH(bool, pictures);
+        QFETCH(QString, letter);
+        QFETCH(int, to);
+        fillShuffled(200);
+        if (pictures)
+            showGrid();
+        m_view->setFocus();
+        QTRY_VERIFY(m_view->hasFocus());
+        QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, rowCenter(5));
+        const QString image = m_form->rows().rows()[5].path;
+        QVERIFY(!rowVisible(to));
+
+        editMenuItem(letter);
+        QTRY_COMPARE(m_form->rows().rows()[to].path, image);
+        QCOMPARE(selected(), Rows { to });
+        QCOMPARE(m_view->currentIndex().row(), to);
+        QTRY_VERIFY(rowVisible(to));
+        QTRY_COMPARE(QApplication::focusWidget(), m_view);
+
+        // Undo puts it back, chosen and in sight there.
+        QTest::keyClick(m_view, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(m_form->rows().rows()[5].path, image);
+        QCOMPARE(selected(), Rows { 5 });
+        QTRY_VERIFY(rowVisible(5));
+    }
+
+    // Alt+D opens the Edit menu; each of its items has a letter of its own, so the letter chooses the item at once.
+    void reverseOrderByItsLetter()
+    {
+        fill(QStringLiteral("ABCDEF"));
+        m_view->setFocus();
+        QTRY_VERIFY(m_view->hasFocus());
+        editMenuItem(QStringLiteral("v"));
+        QTRY_COMPARE(order(), QStringLiteral("FEDCBA"));
+        QCOMPARE(m_form->findChild<QAction*>(QStringLiteral("Undo1"))->text(), QStringLiteral("&Undo Reverse Order"));
+    }
+
+    // A command that leaves every row where it was is no step to take back.
+    void aChangeThatKeepsTheOrderIsNoStep_data()
+    {
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<Rows>("selection");
+        QTest::addColumn<QString>("change"); // a button, a menu item, or "drag" of the last selected row
+        QTest::addColumn<int>("target"); // of the drag
+        QTest::newRow("Sort by Name, in name order") << "ABCDEF" << Rows {} << "SortByName1" << 0;
+        QTest::newRow("Sort by Name, selected rows in name order")
+            << "DAFBEC" << Rows { 1, 3, 5 } << "SortByName1" << 0;
+        QTest::newRow("Sort by Size, in size order") << "ABCDEF" << Rows {} << "SortBySize1" << 0;
+        // On a worker, with the files: none can be read, so none moves.
+        QTest::newRow("Sort by File Date, no file there") << "CAB" << Rows {} << "SortByFileDate1" << 0;
+        QTest::newRow("Sort by Date Taken, no file there") << "CAB" << Rows {} << "SortByDateTaken1" << 0;
+        QTest::newRow("Reverse Order of one row") << "A" << Rows {} << "ReverseOrder1" << 0;
+        QTest::newRow("Reverse Order of one row, selected") << "A" << Rows { 0 } << "ReverseOrder1" << 0;
+        QTest::newRow("Up on the first row") << "ABC" << Rows { 0 } << "Button1" << 0;
+        QTest::newRow("Down on the last row") << "ABC" << Rows { 2 } << "Button2" << 0;
+        QTest::newRow("Top on the first row") << "ABC" << Rows { 0 } << "Button3" << 0;
+        QTest::newRow("Bottom on the last row") << "ABC" << Rows { 2 } << "Button4" << 0;
+        QTest::newRow("a drag of a row onto itself") << "ABCDEF" << Rows { 2 } << "drag" << 2;
+        QTest::newRow("a drag of a block before the row after it") << "ABCDEF" << Rows { 1, 2 } << "drag" << 3;
+        QTest::newRow("a drag of the last rows below the last") << "ABCDEF" << Rows { 4, 5 } << "drag" << -1;
+    }
+
+    void aChangeThatKeepsTheOrderIsNoStep()
+    {
+        QFETCH(QString, rows);
+        QFETCH(Rows, selection);
+        QFETCH(QString, change);
+        QFETCH(int, target);
+        fill(rows);
+        select(selection);
+        auto* sorting = m_form->findChild<app::RowSorting*>();
+        QSignalSpy busy(sorting, &app::RowSorting::busyChanged);
+        if (change == "drag")
+            mouseDrag(selection.last(), target);
+        else if (change.startsWith("Button"))
+            m_form->findChild<QToolButton*>(change)->click();
+        else
+            command(qPrintable(change));
+        QTRY_VERIFY(!sorting->busy());
+        QVERIFY(busy.count() == 0 || busy.count() == 2);
+        QCOMPARE(order(), rows);
+        QCOMPARE(selected(), selection);
+        auto* undo = m_form->findChild<QAction*>(QStringLiteral("Undo1"));
+        QVERIFY(!undo->isEnabled());
+        QCOMPARE(undo->text(), QStringLiteral("&Undo"));
+    }
+
     void everyChangeIsTakenBackAndDoneAgain_data()
     {
         QTest::addColumn<QString>("change"); // a button, a menu item, "Delete key" or "drag"
@@ -650,6 +854,69 @@ private slots:
         QCOMPARE(item->shortcut(), QKeySequence(Qt::Key_Space));
     }
 
+    // The very first preview of the window (its size comes with its layout as it opens) shows the picture as
+    // large as the window allows, not as large as the picture's smallest size.
+    void theFirstPreviewFillsItsWindow_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("landscape JPEG") << "jpg" << QSize(2000, 1500);
+        QTest::newRow("portrait PNG") << "png" << QSize(900, 1600);
+        QTest::newRow("WebP") << "webp" << QSize(1200, 800);
+        QTest::newRow("640 x 480") << "png" << QSize(640, 480);
+    }
+
+    void theFirstPreviewFillsItsWindow()
+    {
+        QFETCH(QString, format);
+        QFETCH(QSize, size);
+        QTemporaryDir dir;
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        const QString path = dir.filePath(QStringLiteral("photo.") + format);
+        QVERIFY(image.save(path));
+        m_form->rows().appendRows({ { path, size.width(), size.height() } });
+        m_view->setFocus();
+        QTRY_VERIFY(m_view->hasFocus());
+        QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, rowCenter(0));
+        pressKeys({ QStringLiteral("space") });
+
+        app::PreviewWindow* preview = nullptr;
+        QTRY_VERIFY((preview = m_form->findChild<app::PreviewWindow*>()) && preview->isVisible());
+        auto* picture = preview->findChild<QWidget*>(QStringLiteral("PreviewPicture"));
+        // The red the picture shows across its middle, both ways, in device pixels.
+        const auto shown = [&] {
+            const QImage shot = picture->grab().toImage();
+            const auto red = [&](int x, int y) {
+                const QColor c = shot.pixelColor(x, y);
+                return c.red() > 200 && c.green() < 60 && c.blue() < 60;
+            };
+            QSize extent;
+            for (int x = 0; x < shot.width(); ++x)
+                extent.rwidth() += red(x, shot.height() / 2);
+            for (int y = 0; y < shot.height(); ++y)
+                extent.rheight() += red(shot.width() / 2, y);
+            return extent;
+        };
+        // Fitted into the picture's place, never enlarged.
+        const auto fitted = [&] {
+            QSize fit = size.scaled(picture->size() * picture->devicePixelRatioF(), Qt::KeepAspectRatio);
+            return fit.width() > size.width() ? size : fit;
+        };
+        const auto near = [](QSize a, QSize b) {
+            return std::abs(a.width() - b.width()) <= 2 && std::abs(a.height() - b.height()) <= 2;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(near(shown(), fitted()),
+            qPrintable(QStringLiteral("%1 x %2 shown, %3 x %4 fit")
+                           .arg(shown().width())
+                           .arg(shown().height())
+                           .arg(fitted().width())
+                           .arg(fitted().height())),
+            10000);
+        QVERIFY(fitted().height() >= 480); // the window's room, not the picture's smallest size
+        QVERIFY(preview->pictureShown());
+    }
+
     void everyRowShowsItsPicture()
     {
         QTemporaryDir dir;
@@ -732,10 +999,11 @@ private slots:
         QTest::addColumn<int>("grab");
         QTest::addColumn<int>("target");
         QTest::addColumn<QString>("after");
-        QTest::newRow("a picture before an earlier one") << Rows { 3 } << 3 << 1 << "ADBCEFGHIJ";
-        QTest::newRow("a block onto a later picture") << Rows { 1, 2 } << 1 << 7 << "ADEFGBCHIJ";
-        QTest::newRow("onto a picture of the next line") << Rows { 9 } << 9 << 5 << "ABCDEJFGHI";
-        QTest::newRow("below the last picture") << Rows { 0, 4 } << 4 << -1 << "BCDFGHIJAE";
+        QTest::addColumn<Rows>("selectedAfter");
+        QTest::newRow("a picture before an earlier one") << Rows { 3 } << 3 << 1 << "ADBCEFGHIJ" << Rows { 1 };
+        QTest::newRow("a block onto a later picture") << Rows { 1, 2 } << 1 << 7 << "ADEFGBCHIJ" << Rows { 5, 6 };
+        QTest::newRow("onto a picture of the next line") << Rows { 9 } << 9 << 5 << "ABCDEJFGHI" << Rows { 5 };
+        QTest::newRow("below the last picture") << Rows { 0, 4 } << 4 << -1 << "BCDFGHIJAE" << Rows { 8, 9 };
     }
 
     void dragInTheGrid()
@@ -744,6 +1012,7 @@ private slots:
         QFETCH(int, grab);
         QFETCH(int, target);
         QFETCH(QString, after);
+        QFETCH(Rows, selectedAfter);
         fill(QStringLiteral("ABCDEFGHIJ"));
         showGrid();
         QVERIFY2(grid()->visualRect(m_form->rows().index(5, 0)).top() > 0, "two lines of pictures");
@@ -752,7 +1021,7 @@ private slots:
         dragShowingTheMark(rowCenter(grab), dropPoint(target), shown);
         QCOMPARE(shown, std::optional<int>(target));
         QCOMPARE(order(), after);
-        QVERIFY(selected().isEmpty());
+        QCOMPARE(selected(), selectedAfter);
         QCOMPARE(dropRow(), std::nullopt);
         // One step back, as any drag.
         QTest::keyClick(m_view, Qt::Key_Z, Qt::ControlModifier);

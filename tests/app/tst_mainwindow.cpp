@@ -105,7 +105,7 @@ private slots:
             QStringList({ "&Clear", "-", "&Open Page... [Ctrl+O]", "&Add File", "A&dd Folder", "-", "&Exit" }));
         QCOMPARE(menuItems(menus[1]->menu()),
             QStringList({ "&Undo [Ctrl+Z]", "&Redo [Ctrl+Shift+Z]", "-", "Sort by &Name", "Sort by Date &Taken",
-                "Sort by File &Date", "Sort by &Size", "-", "&Reverse Order" }));
+                "Sort by File &Date", "Sort by &Size", "-", "Re&verse Order" }));
         QCOMPARE(menuItems(menus[2]->menu()),
             QStringList({ "&Details [Ctrl+1]", "&Pictures [Ctrl+2]", "-", "&Larger Pictures [Ctrl++]",
                 "&Smaller Pictures [Ctrl+-]" }));
@@ -113,6 +113,50 @@ private slots:
             QStringList({ "&Online Help [F1]", "-", "&Update Notifications", "-", "&Send Feedback...", "&About..." }));
         QCOMPARE(m_form->menuBar()->height(), 25);
         QCOMPARE(m_form->menuBar()->font().pixelSize(), 12);
+    }
+
+    // Within a menu each item has a letter of its own: with two alike, the letter only moves the highlight between
+    // them. The list's context menu has no letters in its design; the others give every item one.
+    void everyMenuItemHasALetterOfItsOwn_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<bool>("everyItem");
+        QTest::newRow("the menu bar") << "ActionMainMenuBar1" << true;
+        QTest::newRow("File") << "File1" << true;
+        QTest::newRow("Edit") << "EditMenu" << true;
+        QTest::newRow("View") << "ViewMenu" << true;
+        QTest::newRow("Help") << "Help2" << true;
+        QTest::newRow("the list's context menu") << "PopupMenu1" << false;
+    }
+
+    void everyMenuItemHasALetterOfItsOwn()
+    {
+        QFETCH(QString, menu);
+        QFETCH(bool, everyItem);
+        // The items' texts as they read after a change, whose name joins Undo's and Redo's.
+        m_form->rows().appendRows({ { QStringLiteral("/p/b.png"), 1, 1 }, { QStringLiteral("/p/a.png"), 1, 1 } });
+        child<QAction>("SortByName1")->trigger();
+        child<QAction>("ReverseOrder1")->trigger();
+        child<QAction>("Undo1")->trigger();
+        QVERIFY(child<QAction>("Undo1")->text().contains(u' ') && child<QAction>("Redo1")->text().contains(u' '));
+
+        const auto* widget = child<QWidget>(qPrintable(menu));
+        QMap<QString, QString> taken; // letter: the item that has it
+        int items = 0;
+        for (const QAction* action : widget->actions()) {
+            if (action->isSeparator() || !action->isVisible())
+                continue;
+            ++items;
+            const QString letter = QKeySequence::mnemonic(action->text()).toString();
+            if (letter.isEmpty()) {
+                QVERIFY2(!everyItem, qPrintable(action->text() + " has no letter"));
+                continue;
+            }
+            QVERIFY2(!taken.contains(letter),
+                qPrintable(QStringLiteral("%1 and %2 both have %3").arg(taken.value(letter), action->text(), letter)));
+            taken.insert(letter, action->text());
+        }
+        QVERIFY(items >= 4);
     }
 
     void theKeyboardStartsInTheList()

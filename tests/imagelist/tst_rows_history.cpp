@@ -1,6 +1,7 @@
 #include "imagelist/rows_history.h"
 
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTest>
 #include <functional>
 #include <numeric>
@@ -49,6 +50,8 @@ class RowsHistoryTest : public QObject {
 private slots:
     void everyStepUndoesAndRedoes_data();
     void everyStepUndoesAndRedoes();
+    void aChangeThatKeepsTheOrderIsNoStep_data();
+    void aChangeThatKeepsTheOrderIsNoStep();
     void randomEditsUndoToTheStartAndRedoToTheEnd();
     void batchesOfOneAddAreOneStep();
     void aNewStepDropsWhatWasUndone();
@@ -124,6 +127,47 @@ void RowsHistoryTest::everyStepUndoesAndRedoes()
     QCOMPARE(model.rows(), after);
     QCOMPARE(history.undo({}), (RowSelection { { 2, 3 } }));
     QCOMPARE(model.rows(), before);
+}
+
+void RowsHistoryTest::aChangeThatKeepsTheOrderIsNoStep_data()
+{
+    QTest::addColumn<Change>("change");
+    const RowSelection sel { { 2, 2 } };
+    QTest::newRow("a row exchanged with itself") << Change([=](RowsHistory& h) { h.exchangeRows(2, 2, "Up", sel); });
+    QTest::newRow("a row moved to its place") << Change([=](RowsHistory& h) { h.moveRowTo(3, 3, "Top", sel); });
+    QTest::newRow("a block dragged before the row after it") << Change([=](RowsHistory& h) {
+        h.moveRowsBefore({ 2, 3 }, 4, "Move 2 Images", sel);
+    });
+    QTest::newRow("a block dragged onto itself") << Change([=](RowsHistory& h) {
+        h.moveRowsBefore({ 2, 3 }, 3, "Move 2 Images", sel);
+    });
+    QTest::newRow("the last rows dragged below the last") << Change([=](RowsHistory& h) {
+        h.moveRowsBefore({ 98, 99 }, -1, "Move 2 Images", sel);
+    });
+    QTest::newRow("a stretch put in its own order") << Change([=](RowsHistory& h) {
+        h.reorder(5, { 0, 1, 2 }, "Sort by Name", sel);
+    });
+    QTest::newRow("one row reversed") << Change([=](RowsHistory& h) { h.reorder(7, { 0 }, "Reverse Order", sel); });
+    QTest::newRow("nothing removed") << Change([=](RowsHistory& h) { h.removeRowsAt({}, "Delete", sel); });
+}
+
+void RowsHistoryTest::aChangeThatKeepsTheOrderIsNoStep()
+{
+    QFETCH(Change, change);
+    ImageRowsModel model;
+    model.appendRows(numbered(100));
+    RowsHistory history(model);
+    history.exchangeRows(0, 1, "Move Down", {});
+    history.moveRowTo(0, 5, "Move to Bottom", {});
+    history.undo({});
+    const QList<ImageRow> before = model.rows();
+    QSignalSpy changed(&history, &RowsHistory::changed);
+    change(history);
+    QCOMPARE(model.rows(), before);
+    QCOMPARE(changed.count(), 0);
+    // Neither a step to take back nor the loss of the one that was undone.
+    QCOMPARE(history.undoName(), QStringLiteral("Move Down"));
+    QCOMPARE(history.redoName(), QStringLiteral("Move to Bottom"));
 }
 
 void RowsHistoryTest::randomEditsUndoToTheStartAndRedoToTheEnd()
