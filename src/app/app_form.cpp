@@ -42,6 +42,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 // Resources of a static library are registered by hand.
 static void initArtwork()
@@ -83,25 +84,12 @@ TAppForm::TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QSt
     createStatusBar();
     m_loading = new ImageLoading(
         this, *m_history, [this] { return m_list->selection(); }, m_dialogs, *m_status);
-    // A page made of half a load would surprise; everything else may go on while images arrive.
-    connect(m_loading, &ImageLoading::busyChanged, this, [this](bool busy) {
-        ToolButton4->setEnabled(!busy);
-        updateEditCommands();
-        quitIfClosed();
-    });
     m_create = new CreateRun(this, m_dialogs, m_shell, *m_status, std::move(cdnHost));
     m_create->shareDecodeBudget(m_decodeBudget);
-    connect(m_create, &CreateRun::busyChanged, this, [this](bool busy) {
-        holdCommands(busy);
-        updateEditCommands();
-        quitIfClosed();
-    });
     m_sorting = new RowSorting(this, *m_history, *m_status);
-    connect(m_sorting, &RowSorting::busyChanged, this, [this](bool busy) {
-        holdCommands(busy);
-        updateEditCommands();
-        quitIfClosed();
-    });
+    m_jobs = { m_loading, m_create, m_sorting };
+    for (Job* job : m_jobs)
+        connect(job, &Job::busyChanged, this, &TAppForm::jobsChanged);
     createEditCommands();
 
     FormCreate(exePath);
@@ -210,12 +198,35 @@ void TAppForm::createEditCommands()
     updateEditCommands();
 }
 
+bool TAppForm::anyBusy() const
+{
+    return std::any_of(m_jobs.begin(), m_jobs.end(), [](const Job* job) { return job->busy(); });
+}
+
+bool TAppForm::commandsHeld() const
+{
+    return m_create->busy() || m_sorting->busy();
+}
+
+void TAppForm::jobsChanged()
+{
+    // A page made of half a load would surprise; everything else may go on while images arrive. Create and the
+    // sorts hold the window's commands.
+    ToolButton4->setEnabled(!m_loading->busy());
+    if (commandsHeld() != m_commandsHeld) {
+        m_commandsHeld = commandsHeld();
+        holdCommands(m_commandsHeld);
+    }
+    updateEditCommands();
+    quitIfClosed();
+}
+
 void TAppForm::updateEditCommands()
 {
     MainCommands& c = *m_commands;
     // Their shortcuts belong to the window, so a menu bar held by Create or a sort does not hold them.
-    const bool held = m_create->busy() || m_sorting->busy();
-    const bool listStill = !held && !m_loading->busy();
+    const bool held = commandsHeld();
+    const bool listStill = !anyBusy();
     c.OpenPage1->setEnabled(!held);
     c.Undo1->setEnabled(listStill && m_history->canUndo());
     c.Redo1->setEnabled(listStill && m_history->canRedo());
@@ -296,7 +307,7 @@ bool TAppForm::event(QEvent* event)
 {
     // While Create or a load works, the hint of a control under the pointer would take the status bar and hide
     // the progress and Cancel.
-    if (event->type() == QEvent::StatusTip && (m_create->busy() || m_loading->busy() || m_sorting->busy()))
+    if (event->type() == QEvent::StatusTip && anyBusy())
         return true;
     return QMainWindow::event(event);
 }
@@ -308,9 +319,8 @@ void TAppForm::closeEvent(QCloseEvent* event)
     // Work under way ends soon; the program with it. Work that does not stop in its time is left to the end of the
     // process.
     m_closeRequested = true;
-    m_loading->stop();
-    m_create->stop();
-    m_sorting->stop();
+    for (Job* job : m_jobs)
+        job->stop();
     QTimer::singleShot(WorkersGraceMs, this, [] { QCoreApplication::quit(); });
     quitIfClosed();
 }
@@ -342,7 +352,7 @@ void TAppForm::holdCommands(bool hold)
 
 void TAppForm::quitIfClosed()
 {
-    if (m_closeRequested && !m_loading->busy() && !m_create->busy() && !m_sorting->busy())
+    if (m_closeRequested && !anyBusy())
         QCoreApplication::quit();
 }
 

@@ -39,6 +39,7 @@ class CreateRun;
 class ImageListPane;
 class ImageListView;
 class ImageLoading;
+class Job;
 class MainCommands;
 class RowSorting;
 class SettingsPanel;
@@ -110,6 +111,10 @@ private:
     void holdCommands(bool hold);
     // Once the window was closed, the program ends when no work is left, or when the work had its time.
     void quitIfClosed();
+    bool anyBusy() const;
+    // While Create or a sort works, the commands wait and the window takes no drop.
+    bool commandsHeld() const;
+    void jobsChanged();
     void askedToEnd();
     void createEditCommands();
     // Undo, Redo and the sorts are offered only while nothing else changes the list.
@@ -161,6 +166,8 @@ private:
     ImageListPane* m_list = nullptr;
     CreateRun* m_create = nullptr;
     RowSorting* m_sorting = nullptr;
+    QList<Job*> m_jobs;
+    bool m_commandsHeld = false;
     MainCommands* m_commands = nullptr;
 };
 

@@ -14,33 +14,25 @@ namespace mirevo::app {
 
 CreateRun::CreateRun(
     QWidget* window, platform::Dialogs& dialogs, platform::Shell& shell, StatusProgress& status, QString cdnHost)
-    : QObject(window)
+    : Job(window)
     , m_window(window)
     , m_dialogs(dialogs)
     , m_shell(shell)
     , m_status(status)
     , m_cdnHost(std::move(cdnHost))
 {
-    connect(&m_status, &StatusProgress::cancelled, this, [this] { m_cancel = true; });
+    connect(&m_status, &StatusProgress::cancelled, this, [this] { cancel(); });
 }
 
 CreateRun::~CreateRun()
 {
-    m_cancel = true;
-    if (m_worker.joinable())
-        m_worker.join();
-}
-
-void CreateRun::stop()
-{
-    m_stopped = true;
-    m_cancel = true;
+    end();
 }
 
 void CreateRun::run(
     const QStringList& images, const page::TGallerySettings& settings, int thumbnailBox, bool localScripts)
 {
-    if (m_busy)
+    if (busy())
         return;
     if (images.isEmpty()) {
         m_dialogs.showMessage(m_window, tr("WARNING"), tr(page::NoImageText), platform::MessageIcon::Warning);
@@ -68,27 +60,12 @@ void CreateRun::run(
 
 void CreateRun::start(const gallery::GalleryJob& job)
 {
-    if (m_worker.joinable())
-        m_worker.join(); // it has posted its last word already
-    m_busy = true;
     m_stopped = false;
-    m_cancel = false;
     m_images = job.images;
     m_pagePath = job.pagePath;
-    emit busyChanged(true);
-    m_status.clearHint();
-    // A page alone is written before anyone could want to stop it: only longer work shows its steps.
-    const bool longer = job.thumbnailBox > 0 || job.localScripts;
     const QString working = job.thumbnailBox > 0 ? tr("Making thumbnails...") : tr("Fetching the lightbox's files...");
-    if (longer) {
-        m_status.setText(working);
-        if (job.thumbnailBox > 0) // the fetch alone has no count of images to show
-            m_status.startCount(job.images.size());
-        m_status.offerCancel();
-    }
-
     gallery::GalleryHooks hooks;
-    hooks.stop = &m_cancel;
+    hooks.stop = stopFlag();
     hooks.sharedBudget = m_budget.get();
     // Only this object is named from the worker: it outlives it, and its posts go with it.
     hooks.progress = [this](qsizetype done, qsizetype) {
@@ -100,26 +77,36 @@ void CreateRun::start(const gallery::GalleryJob& job)
         QMetaObject::invokeMethod(
             this, [this, text] { m_status.setText(text); }, Qt::QueuedConnection);
     };
-    m_worker = std::thread([this, job, hooks] {
-        gallery::GalleryOutcome outcome;
-        QString failure;
-        try {
-            outcome = gallery::writeGallery(job, hooks);
-        } catch (const std::exception& error) {
-            failure = QString::fromUtf8(error.what());
-        }
-        QMetaObject::invokeMethod(
-            this, [this, outcome, failure] { finished(outcome, failure); }, Qt::QueuedConnection);
-    });
+    auto outcome = std::make_shared<gallery::GalleryOutcome>();
+    auto failure = std::make_shared<QString>();
+    Job::start(
+        [job, hooks, outcome, failure] {
+            try {
+                *outcome = gallery::writeGallery(job, hooks);
+            } catch (const std::exception& error) {
+                *failure = QString::fromUtf8(error.what());
+            }
+        },
+        [this, outcome, failure] {
+            m_status.clearText();
+            m_status.endCount();
+            m_status.hideCancel();
+            finished(*outcome, *failure);
+        });
+    // Once the window has held its commands, so that the focus it keeps for their return is not Cancel's. The
+    // worker's word comes after this.
+    m_status.clearHint();
+    // A page alone is written before anyone could want to stop it: only longer work shows its steps.
+    if (job.thumbnailBox > 0 || job.localScripts) {
+        m_status.setText(working);
+        if (job.thumbnailBox > 0) // the fetch alone has no count of images to show
+            m_status.startCount(job.images.size());
+        m_status.offerCancel();
+    }
 }
 
 void CreateRun::finished(const gallery::GalleryOutcome& outcome, const QString& failure)
 {
-    m_status.clearText();
-    m_status.endCount();
-    m_status.hideCancel();
-    m_busy = false;
-    emit busyChanged(false);
     if (m_stopped)
         return; // nobody is left to see the page
     if (!failure.isEmpty()) {

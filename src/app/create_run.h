@@ -1,14 +1,12 @@
 #pragma once
 
+#include "job.h"
 #include "page/gallery_settings.h"
 
 #include <QList>
-#include <QObject>
 #include <QString>
 #include <QStringList>
-#include <atomic>
 #include <memory>
-#include <thread>
 
 class QWidget;
 
@@ -33,7 +31,7 @@ class StatusProgress;
 // Create: the checks of the list, the save dialog, then the thumbnails and the page on a worker, the images that
 // got no thumbnail, and the page opened in the browser. Meanwhile the status bar counts and offers Cancel (Escape
 // too), and `busyChanged` tells the window to hold its commands.
-class CreateRun : public QObject {
+class CreateRun : public Job {
     Q_OBJECT
 
 public:
@@ -50,15 +48,10 @@ public:
     // Thumbnails are decoded within `budget`, shared with the list's pictures.
     void shareDecodeBudget(std::shared_ptr<thumbs::DecodeBudget> budget) { m_budget = std::move(budget); }
 
-    bool busy() const { return m_busy; }
-    // The window is closing: the run stops after the thumbnails in hand, writes no page and says nothing.
-    void stop();
-
-signals:
-    void busyChanged(bool busy);
-
 private:
     void start(const gallery::GalleryJob& job);
+    // The window is closing: the run stops after the thumbnails in hand, writes no page and says nothing.
+    void stopped() override { m_stopped = true; }
     void finished(const gallery::GalleryOutcome& outcome, const QString& failure);
     // The images that got no thumbnail, and a lock of another machine that was taken over: one box.
     void tellThumbnailFailures(const gallery::GalleryOutcome& outcome);
@@ -67,15 +60,12 @@ private:
     platform::Dialogs& m_dialogs;
     platform::Shell& m_shell;
     StatusProgress& m_status;
-    bool m_busy = false;
     bool m_stopped = false;
-    std::atomic<bool> m_cancel = false;
     QString m_cdnHost;
     QString m_lastPagePath; // the save dialog starts from the name chosen last
     QStringList m_images; // of the run under way
     QString m_pagePath;
     std::shared_ptr<thumbs::DecodeBudget> m_budget;
-    std::thread m_worker;
 };
 
 } // namespace mirevo::app

@@ -239,10 +239,9 @@ TFeedbackForm::TFeedbackForm(platform::Dialogs& dialogs, online::Site site, QWid
 
 TFeedbackForm::~TFeedbackForm()
 {
-    m_abortSend = true;
-    if (m_sender.joinable())
-        m_sender.join();
-    if (m_sending)
+    const bool sending = m_send.busy();
+    m_send.end();
+    if (sending)
         QApplication::restoreOverrideCursor();
 }
 
@@ -320,25 +319,18 @@ void TFeedbackForm::startSend(const QStringList& fields)
     m_heldControls = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     for (QWidget* control : m_heldControls)
         control->setEnabled(false);
-    m_sending = true;
-    m_abortSend = false;
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    if (m_sender.joinable())
-        m_sender.join(); // it has posted its answer already
-    m_sender = std::thread([this, fields] {
-        const bool received = online::sendFeedback(m_site, fields, &m_abortSend);
-        QMetaObject::invokeMethod(
-            this, [this, received] { sendFinished(received); }, Qt::QueuedConnection);
-    });
+    auto received = std::make_shared<bool>(false);
+    m_send.start([this, fields, received] { *received = online::sendFeedback(m_site, fields, m_send.stopFlag()); },
+        [this, received] { sendFinished(*received); });
 }
 
 void TFeedbackForm::sendFinished(bool received)
 {
     QApplication::restoreOverrideCursor();
-    m_sending = false;
     for (QWidget* control : std::exchange(m_heldControls, {}))
         control->setEnabled(true);
-    if (m_abortSend.load(std::memory_order_acquire))
+    if (m_send.stopping())
         return; // the user gave up
     if (received) {
         m_dialogs.showMessage(
@@ -364,16 +356,16 @@ bool TFeedbackForm::eventFilter(QObject* watched, QEvent* event)
 // While sending, Escape and the close box give up the request and keep the window with what was typed.
 void TFeedbackForm::reject()
 {
-    if (m_sending)
-        m_abortSend = true;
+    if (m_send.busy())
+        m_send.cancel();
     else
         QDialog::reject();
 }
 
 void TFeedbackForm::closeEvent(QCloseEvent* event)
 {
-    if (m_sending) {
-        m_abortSend = true;
+    if (m_send.busy()) {
+        m_send.cancel();
         event->ignore();
         return;
     }

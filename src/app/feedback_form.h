@@ -1,12 +1,11 @@
 #pragma once
 
+#include "job.h"
 #include "online/site.h"
 
 #include <QDialog>
 #include <QFrame>
-#include <atomic>
 #include <optional>
-#include <thread>
 
 class QLabel;
 class QLineEdit;
@@ -84,10 +83,8 @@ private:
 
     platform::Dialogs& m_dialogs;
     online::Site m_site;
-    bool m_sending = false;
-    std::atomic<bool> m_abortSend = false;
     QList<QWidget*> m_heldControls;
-    std::thread m_sender;
+    Job m_send; // after what its worker reads, so that it ends first
 
     ChoicePanel* Panel4 = nullptr;
     ChoicePanel* Panel5 = nullptr;

@@ -6,7 +6,6 @@
 #include "imagelist/image_rows_model.h"
 #include "imagelist/rows_from_files.h"
 #include "platform/dialogs.h"
-#include "platform/thread_priority.h"
 #include "status_progress.h"
 
 #include <QDir>
@@ -19,7 +18,7 @@ namespace mirevo::app {
 
 ImageLoading::ImageLoading(QWidget* window, imagelist::RowsHistory& history,
     std::function<imagelist::RowSelection()> selection, platform::Dialogs& dialogs, StatusProgress& status)
-    : QObject(window)
+    : Job(window)
     , m_window(window)
     , m_history(history)
     , m_selection(std::move(selection))
@@ -27,24 +26,21 @@ ImageLoading::ImageLoading(QWidget* window, imagelist::RowsHistory& history,
     , m_status(status)
 {
     connect(&m_status, &StatusProgress::cancelled, this, [this] {
-        if (m_busy)
+        if (busy())
             stop();
     });
 }
 
 ImageLoading::~ImageLoading()
 {
-    wakeToStop();
-    if (m_worker.joinable())
-        m_worker.join();
+    end();
 }
 
-void ImageLoading::wakeToStop()
+void ImageLoading::wakeWorker()
 {
     {
-        // Under the lock, so that a worker about to wait for an answer cannot miss it.
+        // Taken once the flag is set, so that a worker about to wait for an answer cannot miss it.
         std::lock_guard lock(m_answerMutex);
-        m_stop = true;
     }
     m_answered.notify_all();
 }
@@ -97,59 +93,41 @@ void ImageLoading::openPage(const QString& path)
     enqueue(Page { path });
 }
 
-void ImageLoading::stop()
+void ImageLoading::stopped()
 {
     m_waiting.clear();
     m_silent = true;
-    wakeToStop();
 }
 
 void ImageLoading::enqueue(Command command)
 {
     m_waiting.push_back(std::move(command));
-    if (!m_busy)
+    if (!busy())
+        startNext();
+}
+
+void ImageLoading::workEnded()
+{
+    if (!m_waiting.empty())
         startNext();
 }
 
 void ImageLoading::startNext()
 {
-    if (m_worker.joinable())
-        m_worker.join(); // it has posted its last word already
-    const bool wasBusy = m_busy;
-    m_busy = !m_waiting.empty();
-    if (!m_busy) {
-        if (wasBusy) {
-            m_status.hideCancel();
-            emit busyChanged(false);
-        }
-        return;
-    }
-    m_stop = false;
     m_silent = false;
     m_replaceNext = false;
     ++m_command;
     m_selectionBefore = m_selection();
     m_status.clearText(); // what the last load had to say was for that load
-    if (!wasBusy) {
+    if (!busy())
         m_status.offerCancel(false); // the list stays where the keys go
-        emit busyChanged(true);
-    }
-    m_worker = std::thread([this, command = std::move(m_waiting.front())] {
-        platform::lowerThisThreadsPriority();
-        run(command);
-        post([this] { finished(); });
-    });
+    Command command = std::move(m_waiting.front());
     m_waiting.pop_front();
-}
-
-void ImageLoading::finished()
-{
-    startNext();
-}
-
-void ImageLoading::post(std::function<void()> work)
-{
-    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+    Job::start([this, command = std::move(command)] { run(command); },
+        [this] {
+            if (!busy())
+                m_status.hideCancel();
+        });
 }
 
 bool ImageLoading::askWindow(std::function<bool()> ask)

@@ -1,22 +1,20 @@
 #pragma once
 
+#include "imagelist/rows_history.h"
+#include "job.h"
+#include "page/page_reader.h"
+
 #include <QList>
-#include <QObject>
 #include <QStringList>
 #include <QUrl>
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <variant>
 
 class QWidget;
-
-#include "imagelist/rows_history.h"
-#include "page/page_reader.h"
 
 namespace mirevo::platform {
 class Dialogs;
@@ -29,7 +27,7 @@ class StatusProgress;
 // Adding images to the list: Add File, Add Folder and drops, one command at a time, with their count and Cancel in
 // the status bar and a box for each damaged file that offers "Skip the rest". Folders are scanned and files
 // measured on a worker; the rows reach the list in batches, so the window stays free meanwhile.
-class ImageLoading : public QObject {
+class ImageLoading : public Job {
     Q_OBJECT
 
 public:
@@ -54,15 +52,10 @@ public:
     // Open Page: the images of the page at `path`, which Mirevo wrote, in place of the list's, as one step.
     void openPage(const QString& path);
 
-    bool busy() const { return m_busy; }
-    // Ends the command in hand soon, keeping the rows it added, and drops those waiting; nothing more is said.
-    void stop();
-
     QStringList FoundFiles; // the latest folder scan
     QString LastFolder; // where the folder dialog opens
 
 signals:
-    void busyChanged(bool busy);
     // A page was read: its rows follow. `path` is the page's.
     void pageOpened(const mirevo::page::PageContents& contents, const QString& path);
 
@@ -89,7 +82,12 @@ private:
 
     void enqueue(Command command);
     void startNext();
-    void finished();
+    void workEnded() override;
+    // Stopping ends the command in hand soon, keeping the rows it added, and drops those waiting; nothing more is
+    // said.
+    void stopped() override;
+    // Also from a wait for the window's answer.
+    void wakeWorker() override;
 
     // On the worker.
     void run(const Command& command);
@@ -97,13 +95,8 @@ private:
     void loadFiles(const QStringList& paths, Failures& failures);
     void loadPage(const QString& path, Failures& failures);
     void addImages(const QStringList& paths, Failures& failures, bool counted);
-    // Runs `work` on the window's thread, in turn with the rows and texts sent before.
-    void post(std::function<void()> work);
     // Runs `ask` on the window's thread and waits for its answer; false when the load was stopped meanwhile.
     bool askWindow(std::function<bool()> ask);
-    bool stopping() const { return m_stop.load(std::memory_order_relaxed); }
-    // Stops the worker, also from a wait for the window's answer.
-    void wakeToStop();
 
     // On the window's thread.
     void reportSkipped(const Failures& failures);
@@ -116,14 +109,11 @@ private:
     bool m_replaceNext = false; // the next rows take the place of the list's
     platform::Dialogs& m_dialogs;
     StatusProgress& m_status;
-    bool m_busy = false;
     bool m_silent = false; // stopped: the boxes of the end are not shown
     std::deque<Command> m_waiting;
-    std::atomic<bool> m_stop = false;
     std::mutex m_answerMutex;
     std::condition_variable m_answered;
     std::optional<bool> m_answer;
-    std::thread m_worker;
 };
 
 } // namespace mirevo::app

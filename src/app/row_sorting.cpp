@@ -1,6 +1,5 @@
 #include "row_sorting.h"
 
-#include "platform/thread_priority.h"
 #include "status_progress.h"
 
 #include <algorithm>
@@ -17,14 +16,14 @@ constexpr qsizetype RowsSortedAtOnce = 5000;
 } // namespace
 
 RowSorting::RowSorting(QObject* parent, imagelist::RowsHistory& history, StatusProgress& status)
-    : QObject(parent)
+    : Job(parent)
     , m_history(history)
     , m_status(status)
 {
     m_showProgress.setSingleShot(true);
     m_showProgress.setInterval(300);
     connect(&m_showProgress, &QTimer::timeout, this, [this] {
-        if (!m_busy)
+        if (!busy())
             return;
         m_status.setText(m_total > 0 ? tr("Reading dates...") : tr("Sorting..."));
         m_status.startCount(m_total);
@@ -33,16 +32,14 @@ RowSorting::RowSorting(QObject* parent, imagelist::RowsHistory& history, StatusP
         m_progressShown = true;
     });
     connect(&m_status, &StatusProgress::cancelled, this, [this] {
-        if (m_busy)
-            stop();
+        if (busy())
+            cancel();
     });
 }
 
 RowSorting::~RowSorting()
 {
-    m_stop = true;
-    if (m_worker.joinable())
-        m_worker.join();
+    end();
 }
 
 QList<int> RowSorting::placesOf(QList<int> selected) const
@@ -57,7 +54,7 @@ QList<int> RowSorting::placesOf(QList<int> selected) const
 void RowSorting::sort(
     imagelist::SortKey key, QList<int> selected, const imagelist::RowSelection& selection, const QString& name)
 {
-    if (m_busy)
+    if (busy())
         return;
     m_places = placesOf(std::move(selected));
     if (m_places.size() < 2)
@@ -76,37 +73,34 @@ void RowSorting::sort(
             apply(*order);
         return;
     }
-    m_stop = false;
     m_done = 0;
     m_total = readsFiles ? rows.size() : 0;
-    if (m_worker.joinable())
-        m_worker.join();
-    setBusy(true);
     m_showProgress.start();
-    m_worker = std::thread([this, key, rows = std::move(rows)] {
-        platform::lowerThisThreadsPriority();
-        imagelist::SortHooks hooks;
-        hooks.stop = [this] { return m_stop.load(std::memory_order_relaxed); };
-        hooks.progress = [this](qsizetype done, qsizetype) {
-            m_done.store(done, std::memory_order_relaxed);
-            QMetaObject::invokeMethod(this, [this, done] {
-                if (m_status.counting())
-                    m_status.setCount(done);
-            });
-        };
-        auto order = imagelist::sortedOrder(rows, key, hooks);
-        QMetaObject::invokeMethod(this, [this, order = std::move(order)] {
-            setBusy(false);
-            if (order)
-                apply(*order);
+    auto order = std::make_shared<std::optional<std::vector<int>>>();
+    Job::start(
+        [this, key, rows = std::move(rows), order] {
+            imagelist::SortHooks hooks;
+            hooks.stop = [this] { return stopping(); };
+            hooks.progress = [this](qsizetype done, qsizetype) {
+                m_done.store(done, std::memory_order_relaxed);
+                post([this, done] {
+                    if (m_status.counting())
+                        m_status.setCount(done);
+                });
+            };
+            *order = imagelist::sortedOrder(rows, key, hooks);
+        },
+        [this, order] {
+            hideProgress();
+            if (*order)
+                apply(**order);
             m_rowsAtStart = {};
         });
-    });
 }
 
 void RowSorting::reverse(QList<int> selected, const imagelist::RowSelection& selection, const QString& name)
 {
-    if (m_busy)
+    if (busy())
         return;
     m_places = placesOf(std::move(selected));
     m_selection = selection;
@@ -132,25 +126,14 @@ void RowSorting::apply(const std::vector<int>& order)
     m_history.reorder(first, std::move(stretch), m_name, m_selection);
 }
 
-void RowSorting::stop()
+void RowSorting::hideProgress()
 {
-    m_stop = true;
-}
-
-void RowSorting::setBusy(bool busy)
-{
-    if (m_busy == busy)
-        return;
-    m_busy = busy;
-    if (!busy) {
-        m_showProgress.stop();
-        if (std::exchange(m_progressShown, false)) {
-            m_status.clearText();
-            m_status.endCount();
-            m_status.hideCancel();
-        }
+    m_showProgress.stop();
+    if (std::exchange(m_progressShown, false)) {
+        m_status.clearText();
+        m_status.endCount();
+        m_status.hideCancel();
     }
-    emit busyChanged(busy);
 }
 
 } // namespace mirevo::app

@@ -2,11 +2,10 @@
 
 #include "imagelist/row_sort.h"
 #include "imagelist/rows_history.h"
+#include "job.h"
 
-#include <QObject>
 #include <QTimer>
 #include <atomic>
-#include <thread>
 
 namespace mirevo::app {
 
@@ -15,7 +14,7 @@ class StatusProgress;
 // The sort commands: the selected rows among the places they hold, or the whole list, as one step of the list's
 // history. Keys that need the files (dates) or many rows are worked out on a worker, with a count and Cancel
 // in the status bar once it takes longer than a moment.
-class RowSorting : public QObject {
+class RowSorting : public Job {
     Q_OBJECT
 
 public:
@@ -29,33 +28,23 @@ public:
     // Reverses the same rows at once.
     void reverse(QList<int> selected, const imagelist::RowSelection& selection, const QString& name);
 
-    bool busy() const { return m_busy; }
-    // Ends a sort under way without changing the list.
-    void stop();
-
-signals:
-    void busyChanged(bool busy);
-
 private:
-    void finish(const std::vector<int>& order);
-    void setBusy(bool busy);
+    // The count and Cancel of a sort that took longer than a moment go with it.
+    void hideProgress();
     // The rows `selected` stand for, as sort() takes them.
     QList<int> placesOf(QList<int> selected) const;
     void apply(const std::vector<int>& order);
 
     imagelist::RowsHistory& m_history;
     StatusProgress& m_status;
-    bool m_busy = false;
     QList<int> m_places;
     QList<imagelist::ImageRow> m_rowsAtStart; // shares the list's rows until either changes
     bool m_progressShown = false;
     imagelist::RowSelection m_selection;
     QString m_name;
-    std::atomic<bool> m_stop = false;
     std::atomic<qsizetype> m_done = 0;
     qsizetype m_total = 0;
     QTimer m_showProgress;
-    std::thread m_worker;
 };
 
 } // namespace mirevo::app

@@ -36,6 +36,11 @@ def visible_windows(pid):
     return found.stdout.split()
 
 
+def active_window():
+    found = subprocess.run(['xdotool', 'getactivewindow'], capture_output=True, text=True)
+    return found.stdout.strip()
+
+
 def key(*keys):
     subprocess.run(['xdotool', 'key', '--delay', '50', *keys], check=True)
 
@@ -56,8 +61,11 @@ def run_case(program, server, how, env):
         main_window = wait_for('the main window', lambda: visible_windows(process.pid))[0]
         subprocess.run(['xdotool', 'windowactivate', '--sync', main_window], check=True)
         # File, Add Folder, the folder typed into the real dialog.
+        wait_for('the main window to have the keyboard', lambda: active_window() == main_window)
         key('alt+i', 'd')
         wait_for('the folder dialog', lambda: len(visible_windows(process.pid)) > 1)
+        wait_for('the folder dialog to have the keyboard',
+                 lambda: active_window() in visible_windows(process.pid) and active_window() != main_window)
         subprocess.run(['xdotool', 'type', '--delay', '20', share], check=True)
         key('Return')
         # The first Return may only take the completer's proposal.
@@ -71,6 +79,7 @@ def run_case(program, server, how, env):
                 key('Return')
         wait_for('the folder dialog to close', closed)
         wait_for('a worker stuck in a read', lambda: os.path.exists(marker))
+        wait_for('the main window to have the keyboard again', lambda: active_window() == main_window)
 
         asked = time.monotonic()
         if how == 'File > Exit':
