@@ -1,6 +1,5 @@
 #include "preview_window.h"
 
-#include "platform/thread_priority.h"
 #include "thumbs/thumbnail.h"
 
 #include <QFileInfo>
@@ -90,20 +89,11 @@ PreviewWindow::PreviewWindow(QWidget* parent)
     layout->addWidget(m_path);
     layout->addWidget(m_details);
     setFocusPolicy(Qt::StrongFocus);
-    m_worker = std::thread([this] {
-        platform::lowerThisThreadsPriority();
-        work();
-    });
 }
 
 PreviewWindow::~PreviewWindow()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stop = true;
-    }
-    m_wake.notify_all();
-    m_worker.join(); // one picture at most
+    m_decode.end(); // one picture at most
 }
 
 void PreviewWindow::showImages(const QList<imagelist::ImageRow>& rows, int index)
@@ -149,43 +139,31 @@ void PreviewWindow::request(bool anew)
     const qreal ratio = windowHandle() ? windowHandle()->devicePixelRatio() : devicePixelRatioF();
     const QSize pixels = m_picture->size() * ratio;
     const int box = std::clamp(std::max(pixels.width(), pixels.height()), 64, thumbs::LargestBox);
-    {
-        std::lock_guard lock(m_mutex);
-        // A resize that keeps the box keeps the picture.
-        if (!anew && box == m_wantedBox && m_wantedPath == m_rows[m_index].path && m_wantedGeneration == m_generation)
-            return;
-        m_wantedPath = m_rows[m_index].path;
-        m_wantedBox = box;
-        m_wantedGeneration = ++m_generation;
-    }
-    m_wake.notify_all();
+    // A resize that keeps the box keeps the picture.
+    if (!anew && box == m_wantedBox && m_wantedPath == m_rows[m_index].path && m_wantedGeneration == m_generation)
+        return;
+    m_wantedPath = m_rows[m_index].path;
+    m_wantedBox = box;
+    m_wantedGeneration = ++m_generation;
+    decodeWanted();
 }
 
-void PreviewWindow::work()
+void PreviewWindow::decodeWanted()
 {
-    quint64 done = 0;
-    for (;;) {
-        QString path;
-        int box = 0;
-        quint64 generation = 0;
-        {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [&] { return m_stop || m_wantedGeneration != done; });
-            if (m_stop)
-                return;
-            path = m_wantedPath;
-            box = m_wantedBox;
-            generation = done = m_wantedGeneration;
-        }
-        const thumbs::Decoded decoded = thumbs::decodePicture(path, box);
-        QString failure;
-        if (decoded.status == thumbs::Decoded::Status::Damaged)
-            failure = tr("No picture: the image data is damaged");
-        else if (decoded.status != thumbs::Decoded::Status::Done)
-            failure = tr("No picture");
-        QMetaObject::invokeMethod(
-            this, [this, generation, image = decoded.image, failure] { received(generation, image, failure); });
-    }
+    if (m_decode.busy() || m_decodedGeneration == m_wantedGeneration)
+        return;
+    const quint64 generation = m_decodedGeneration = m_wantedGeneration;
+    m_decode.start(
+        [this, path = m_wantedPath, box = m_wantedBox, generation] {
+            const thumbs::Decoded decoded = thumbs::decodePicture(path, box);
+            QString failure;
+            if (decoded.status == thumbs::Decoded::Status::Damaged)
+                failure = tr("No picture: the image data is damaged");
+            else if (decoded.status != thumbs::Decoded::Status::Done)
+                failure = tr("No picture");
+            m_decode.post([this, generation, image = decoded.image, failure] { received(generation, image, failure); });
+        },
+        [this] { decodeWanted(); });
 }
 
 void PreviewWindow::received(quint64 generation, const QImage& image, const QString& failure)

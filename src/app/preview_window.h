@@ -1,12 +1,10 @@
 #pragma once
 
 #include "imagelist/image_rows_model.h"
+#include "job.h"
 
 #include <QDialog>
 #include <QImage>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 class QLabel;
 
@@ -46,7 +44,8 @@ private:
     // Asks the worker for the picture at the size shown now; `anew` also when that is the one asked last. A
     // window not shown yet asks once it is, when its picture has the size the layout gives it.
     void request(bool anew);
-    void work();
+    // Decodes the picture wanted last, unless one is being decoded: then it follows that one.
+    void decodeWanted();
     void received(quint64 generation, const QImage& image, const QString& failure);
 
     // Pixel size and file size.
@@ -59,16 +58,14 @@ private:
     QLabel* m_details = nullptr;
     QString m_facts; // of the image shown, read once per image
 
-    // Asked of the worker: the newest request wins; earlier ones that have not started are dropped.
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    quint64 m_generation = 0; // of the latest request (window's thread)
+    // The newest request wins; earlier ones that have not started are dropped.
+    quint64 m_generation = 0; // of the latest request
     quint64 m_shownGeneration = 0;
     QString m_wantedPath;
     int m_wantedBox = 0;
     quint64 m_wantedGeneration = 0;
-    bool m_stop = false;
-    std::thread m_worker;
+    quint64 m_decodedGeneration = 0; // the latest given to the worker
+    Job m_decode; // one picture at a time
 };
 
 } // namespace mirevo::app
