@@ -2,6 +2,7 @@
 #include "imagelist/folder_scan.h"
 #include "page/gallery_page.h"
 #include "support/exif_fixtures.h"
+#include "support/exif_fixtures.h"
 #include "support/files.h"
 #include "support/image_fixtures.h"
 #include "support/lightbox_packages.h"
@@ -1165,6 +1166,27 @@ private slots:
             ? folder + "/c\nd\\e.png\t2\t7" + '\0' + folder + "/a\tb.png\t5\t3" + '\0' + folder + "/f.png\t\t" + '\0'
             : folder + "/c\\nd\\\\e.png\t2\t7\n" + folder + "/a\\tb.png\t5\t3\n" + folder + "/f.png\t\t\n";
         QCOMPARE(process.readAllStandardOutput(), expected);
+    }
+
+    // A photo turned a quarter by its EXIF is listed as it is shown: 300 x 400 for one stored 400 x 300.
+    void turnedPhotosAreListedAsShown()
+    {
+        QTemporaryDir dir;
+        const QSize stored(400, 300);
+        const QByteArray block = test::orientationBlock(6);
+        const QString jpeg = test::writeFileIn(dir, QStringLiteral("a.jpg"), test::jpegWithExif(block, stored));
+        const QString png = test::writeFileIn(dir, QStringLiteral("b.png"), test::pngWithExif(block, stored));
+        const QString tiff = test::writeFileIn(dir, QStringLiteral("c.tif"), test::tiffImage({ stored }, false, 8));
+        const QString upright
+            = test::writeFileIn(dir, QStringLiteral("d.jpg"), test::jpegWithExif(test::orientationBlock(3), stored));
+        // Browsers do not turn a WebP as its EXIF says, and neither do the program's pictures.
+        const QString webp = test::writeFileIn(dir, QStringLiteral("e.webp"), test::webpWithExif(block, false, stored));
+        const Run r = run({ "--list", dir.path() });
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.out,
+            jpeg + "\t300\t400\n" + png + "\t300\t400\n" + tiff + "\t300\t400\n" + upright + "\t400\t300\n" + webp
+                + "\t400\t300\n");
     }
 
     // With --from, the page's settings, thumbnails and scripts, replaced by the options given.
