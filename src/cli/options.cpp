@@ -217,12 +217,11 @@ std::optional<QString> startFromPage(CommandLine& line, const page::PageContents
     const bool thumbnails = given.thumbnails || (page.thumbnails && !given.noThumbnails);
     if (given.thumbnailSize && !thumbnails)
         return QStringLiteral("--thumbnail-size goes with --thumbnails.");
-    if (!thumbnails)
-        line.thumbnailBox = 0;
-    else if (!given.thumbnailSize)
-        line.thumbnailBox = page.thumbnails && page.thumbnailBox > 0
-            ? page.thumbnailBox
-            : thumbs::defaultBoxFor(settings.ThumbnailHeight, settings.ThumbnailWidth);
+    line.thumbnailBox = !thumbnails
+        ? 0
+        : thumbs::thumbnailBoxFor(settings.ThumbnailHeight, settings.ThumbnailWidth,
+            { page.thumbnails ? page.thumbnailBox : 0, page.settings.ThumbnailHeight, page.settings.ThumbnailWidth },
+            given.thumbnailSize ? line.thumbnailBox : 0);
 
     const bool popup = settings.LinkMode == page::TLinkMode::Popup;
     if (given.localScripts && !popup)

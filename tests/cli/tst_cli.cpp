@@ -2,7 +2,6 @@
 #include "imagelist/folder_scan.h"
 #include "page/gallery_page.h"
 #include "support/exif_fixtures.h"
-#include "support/exif_fixtures.h"
 #include "support/files.h"
 #include "support/image_fixtures.h"
 #include "support/lightbox_packages.h"
@@ -1229,6 +1228,21 @@ private slots:
         QTest::newRow("standard output has no folder beside")
             << QStringList { "mirevo-page", "--from", "p.html", "-o", "-" } << true << 300 << ""
             << "" << 0 << false;
+        // The page's box stays while its thumbnails keep their size (200px by 100px), as in the window.
+        QTest::newRow("the page's height given again keeps its box")
+            << base + QStringList { "--height", "200px" } << true << 300 << ""
+            << "" << 300 << true;
+        QTest::newRow("a new height works the box out anew")
+            << base + QStringList { "--height", "300px" } << true << 300 << ""
+            << "height=300px" << 600 << true;
+        QTest::newRow("a new width works the box out anew")
+            << base + QStringList { "--width", "450px" } << true << 300 << ""
+            << "width=450px" << 900 << true;
+        QTest::newRow("a new height not in pixels") << base + QStringList { "--height", "12em" } << true << 300 << ""
+                                                    << "height=12em" << 256 << true;
+        QTest::newRow("an explicit size wins over a new height")
+            << base + QStringList { "--height", "300px", "--thumbnail-size", "96" } << true << 300 << ""
+            << "height=300px" << 96 << true;
     }
 
     void startingFromAPage()
@@ -1265,6 +1279,10 @@ private slots:
             expected.HeaderText = value;
         else if (name == u"link")
             expected.LinkMode = page::TLinkMode(value.toInt());
+        else if (name == u"height")
+            expected.ThumbnailHeight = value;
+        else if (name == u"width")
+            expected.ThumbnailWidth = value;
         QCOMPARE(line.settings, expected);
         QCOMPARE(line.thumbnailBox, thumbnailBox);
         QCOMPARE(line.localScripts, localScripts);
