@@ -1188,6 +1188,29 @@ private slots:
                 + "\t400\t300\n");
     }
 
+    // A page of thumbnails from --from has nowhere to put them on standard output: the run stops and says why,
+    // unless --no-thumbnails asks for a page of the originals.
+    void aPageOfThumbnailsOnStandardOutput()
+    {
+        QTemporaryDir dir;
+        const QString photo = test::writeFileIn(dir, QStringLiteral("photo.png"), test::qtImage({ 40, 30 }, "png"));
+        const QString page = dir.filePath(QStringLiteral("gallery.html"));
+        QCOMPARE(run({ "-q", "--thumbnails", "-o", page, photo }).status, 0);
+
+        const Run refused = run({ "--from", page, "-o", "-" });
+        QCOMPARE(refused.status, 2);
+        QCOMPARE(refused.out, QString());
+        QVERIFY2(refused.err.startsWith("mirevo-page: The page has thumbnails, which standard output has no folder "
+                                        "for; --no-thumbnails writes it with the originals.\n"),
+            qPrintable(refused.err));
+
+        const Run originals = run({ "--from", page, "-o", "-", "--no-thumbnails" }, dir.path());
+        QCOMPARE(originals.status, 0);
+        QCOMPARE(originals.err, QString());
+        QVERIFY(originals.out.contains("<img src=\"photo.png\""));
+        QVERIFY(!originals.out.contains("gallery-thumbs"));
+    }
+
     // With --from, the page's settings, thumbnails and scripts, replaced by the options given.
     void startingFromAPage_data()
     {
@@ -1225,8 +1248,19 @@ private slots:
         QTest::newRow("scripts beside with the page's link mode")
             << base + QStringList { "--local-scripts" } << false << 0 << ""
             << "" << 0 << true;
-        QTest::newRow("standard output has no folder beside")
-            << QStringList { "mirevo-page", "--from", "p.html", "-o", "-" } << true << 300 << ""
+        // A page of thumbnails does not silently become a page of the originals.
+        const QString toOutput = "The page has thumbnails, which standard output has no folder for; "
+                                 "--no-thumbnails writes it with the originals.";
+        QTest::newRow("thumbnails on standard output") << QStringList { "mirevo-page", "--from", "p.html", "-o", "-" }
+                                                       << true << 300 << toOutput << "" << 0 << false;
+        QTest::newRow("a thumbnail size on standard output")
+            << QStringList { "mirevo-page", "--from", "p.html", "-o", "-", "--thumbnail-size", "96" } << true << 300
+            << toOutput << "" << 0 << false;
+        QTest::newRow("standard output without the page's thumbnails")
+            << QStringList { "mirevo-page", "--from", "p.html", "-o", "-", "--no-thumbnails" } << true << 300 << ""
+            << "" << 0 << false;
+        QTest::newRow("standard output of a page of originals")
+            << QStringList { "mirevo-page", "--from", "p.html", "-o", "-" } << false << 0 << ""
             << "" << 0 << false;
         // The page's box stays while its thumbnails keep their size (200px by 100px), as in the window.
         QTest::newRow("the page's height given again keeps its box")
