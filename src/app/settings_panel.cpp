@@ -185,9 +185,7 @@ int SettingsPanel::thumbnailBox() const
 {
     if (!makeThumbnails())
         return 0;
-    if (m_pageBox > 0 && Edit1->text() == m_pageHeight && Edit2->text() == m_pageWidth)
-        return m_pageBox;
-    return thumbs::defaultBoxFor(Edit1->text(), Edit2->text());
+    return thumbs::thumbnailBoxFor(Edit1->text(), Edit2->text(), m_page);
 }
 
 bool SettingsPanel::localScripts() const
@@ -219,9 +217,7 @@ void SettingsPanel::showPage(const page::PageContents& contents)
     mode[index]->setChecked(true);
     m_makeThumbnails->setChecked(contents.thumbnails);
     m_localScripts->setChecked(contents.localScripts);
-    m_pageBox = contents.thumbnails ? contents.thumbnailBox : 0;
-    m_pageHeight = s.ThumbnailHeight;
-    m_pageWidth = s.ThumbnailWidth;
+    m_page = { contents.thumbnails ? contents.thumbnailBox : 0, s.ThumbnailHeight, s.ThumbnailWidth };
 }
 
 page::TGallerySettings SettingsPanel::gallerySettings() const

@@ -2,6 +2,7 @@
 
 #include "page/gallery_settings.h"
 #include "page/page_reader.h"
+#include "thumbs/thumbnail_folder.h"
 
 #include <QColor>
 #include <QWidget>
@@ -75,9 +76,7 @@ private:
     QRadioButton* RadioButton4 = nullptr;
     QCheckBox* m_makeThumbnails = nullptr;
     QCheckBox* m_localScripts = nullptr;
-    int m_pageBox = 0; // of the page opened last, with the height and width it goes with
-    QString m_pageHeight;
-    QString m_pageWidth;
+    thumbs::PageBox m_page; // of the page opened last
     QColor m_colorDialogColor = Qt::black; // the colour dialog opens with the colour it was last given
 };
 

@@ -60,7 +60,8 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& defaul
         "settings, thumbnails and scripts beside it; the options given replace what the page has. --output may "
         "name the same page, which is replaced only once the new one is written.",
         "page");
-    const QCommandLineOption noThumbnails("no-thumbnails", "With --from, show the originals on a page of thumbnails.");
+    const QCommandLineOption noThumbnails("no-thumbnails",
+        "With --from, show the originals on a page of thumbnails; needed to write such a page to standard output.");
     const QCommandLineOption noLocalScripts("no-local-scripts",
         "With --from, load the lightbox's files from the network on a page that had them beside it.");
     const QCommandLineOption sort("sort",
@@ -217,12 +218,15 @@ std::optional<QString> startFromPage(CommandLine& line, const page::PageContents
     const bool thumbnails = given.thumbnails || (page.thumbnails && !given.noThumbnails);
     if (given.thumbnailSize && !thumbnails)
         return QStringLiteral("--thumbnail-size goes with --thumbnails.");
-    if (!thumbnails)
-        line.thumbnailBox = 0;
-    else if (!given.thumbnailSize)
-        line.thumbnailBox = page.thumbnails && page.thumbnailBox > 0
-            ? page.thumbnailBox
-            : thumbs::defaultBoxFor(settings.ThumbnailHeight, settings.ThumbnailWidth);
+    // Written without them, a page of thumbnails would silently become a page of the originals.
+    if (thumbnails && line.output == u"-")
+        return QStringLiteral("The page has thumbnails, which standard output has no folder for; "
+                              "--no-thumbnails writes it with the originals.");
+    line.thumbnailBox = !thumbnails
+        ? 0
+        : thumbs::thumbnailBoxFor(settings.ThumbnailHeight, settings.ThumbnailWidth,
+            { page.thumbnails ? page.thumbnailBox : 0, page.settings.ThumbnailHeight, page.settings.ThumbnailWidth },
+            given.thumbnailSize ? line.thumbnailBox : 0);
 
     const bool popup = settings.LinkMode == page::TLinkMode::Popup;
     if (given.localScripts && !popup)
@@ -230,7 +234,6 @@ std::optional<QString> startFromPage(CommandLine& line, const page::PageContents
     line.localScripts = popup && (given.localScripts || (page.localScripts && !given.noLocalScripts));
     if (line.output == u"-") {
         // Standard output has no folder beside it.
-        line.thumbnailBox = 0;
         line.localScripts = false;
     }
     return std::nullopt;

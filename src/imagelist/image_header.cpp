@@ -1,7 +1,10 @@
 #include "image_header.h"
 
+#include "tiff_structure.h"
+
 #include <array>
 #include <cstring>
+#include <limits>
 
 namespace mirevo::imagelist {
 
@@ -63,6 +66,29 @@ private:
     qint64 m_start = 0;
     qint64 m_fileEnd = -1;
     bool m_loaded = false;
+};
+
+// A TIFF structure in the file: `limit` bytes from `base`.
+class Span : public TiffBytes {
+public:
+    Span(Source& source, qint64 base, qint64 limit)
+        : m_source(source)
+        , m_base(base)
+        , m_limit(limit)
+    {
+    }
+
+    std::optional<QByteArrayView> bytes(qint64 offset, qint64 length) override
+    {
+        if (offset < 0 || length < 0 || offset > m_limit - length)
+            return std::nullopt;
+        return m_source.bytes(m_base + offset, length);
+    }
+
+private:
+    Source& m_source;
+    qint64 m_base;
+    qint64 m_limit;
 };
 
 quint32 be(QByteArrayView b, qsizetype at, int width)
@@ -143,6 +169,9 @@ std::optional<QSize> webp(QByteArrayView h)
 std::optional<ImageHeader> jpeg(Source& source, HeaderDepth depth)
 {
     std::optional<ImageHeader> header;
+    // Qt's reader turns by the first APP1 segment when it is the EXIF block, which cameras write first.
+    bool firstApp1 = true;
+    int orientation = 1;
     qint64 at = 2;
     for (;;) {
         // Markers may be preceded by any number of fill bytes.
@@ -174,6 +203,14 @@ std::optional<ImageHeader> jpeg(Source& source, HeaderDepth depth)
             }
             return header;
         }
+        if (code == 0xE1 && firstApp1 && !header) {
+            firstApp1 = false;
+            const auto id = segmentLength >= 8 ? source.bytes(at + 2, 6) : std::nullopt;
+            if (id && *id == QByteArrayView("Exif\0\0", 6)) {
+                Span block(source, at + 8, segmentLength - 8);
+                orientation = exifOrientation(block);
+            }
+        }
         const bool frameHeader = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
         if (frameHeader && !header) {
             const auto frame = source.bytes(at + 2, 5);
@@ -187,6 +224,7 @@ std::optional<ImageHeader> jpeg(Source& source, HeaderDepth depth)
             header.emplace();
             header->format = ImageFormat::Jpeg;
             header->size = *size;
+            header->orientation = orientation;
             const auto count = segmentLength >= 8 ? source.bytes(at + 7, 1) : std::nullopt;
             const int components = count ? quint8((*count)[0]) : 0;
             const auto table = source.bytes(at + 8, 3 * qint64(components));
@@ -205,39 +243,60 @@ std::optional<ImageHeader> jpeg(Source& source, HeaderDepth depth)
     }
 }
 
-std::optional<QSize> tiff(Source& source, bool bigEndian)
+// The size and orientation in a TIFF's first directory, as libtiff reads them.
+std::optional<ImageHeader> tiff(Source& source)
 {
-    auto number = [bigEndian](QByteArrayView b, qsizetype at, int width) {
-        return bigEndian ? be(b, at, width) : le(b, at, width);
-    };
-    const auto header = source.bytes(0, 8);
-    if (!header)
+    Span file(source, 0, std::numeric_limits<qint64>::max() / 2);
+    TiffStructure structure(file);
+    if (!structure.isValid())
         return std::nullopt;
-    const qint64 directory = number(*header, 4, 4);
-    const auto count = source.bytes(directory, 2);
-    if (!count || directory < 8)
-        return std::nullopt;
-    const quint32 entries = number(*count, 0, 2);
     qint64 width = -1;
     qint64 height = -1;
-    for (quint32 i = 0; i < entries && (width < 0 || height < 0); ++i) {
-        const auto entry = source.bytes(directory + 2 + 12 * qint64(i), 12);
-        if (!entry)
-            return std::nullopt;
-        const quint32 tag = number(*entry, 0, 2);
-        if (tag != 256 && tag != 257)
-            continue;
-        const quint32 type = number(*entry, 2, 2);
-        qint64 value;
-        if (type == 3) // SHORT, left-justified in the value field
-            value = number(*entry, 8, 2);
-        else if (type == 4) // LONG
-            value = number(*entry, 8, 4);
-        else
-            return std::nullopt;
-        (tag == 256 ? width : height) = value;
+    int orientation = 0;
+    bool wrongType = false;
+    structure.walk(structure.firstDirectory(), [&](const TiffEntry& entry) {
+        if (entry.tag == TiffStructure::ImageWidth || entry.tag == TiffStructure::ImageLength) {
+            const auto value = structure.integer(entry);
+            if (!value) {
+                wrongType = true;
+                return false;
+            }
+            (entry.tag == TiffStructure::ImageWidth ? width : height) = *value;
+        } else if (entry.tag == TiffStructure::Orientation) {
+            orientation = structure.orientation(entry, true).value_or(1);
+        }
+        return width < 0 || height < 0 || orientation == 0;
+    });
+    const auto size = sized(width, height);
+    if (wrongType || !size)
+        return std::nullopt;
+    ImageHeader header;
+    header.format = ImageFormat::Tiff;
+    header.size = *size;
+    header.orientation = std::max(orientation, 1);
+    return header;
+}
+
+// The orientation in a PNG's eXIf chunk, which counts only before the image data.
+int pngOrientation(Source& source)
+{
+    constexpr int MaxChunks = 256;
+    qint64 at = 8;
+    for (int i = 0; i < MaxChunks; ++i) {
+        const auto chunk = source.bytes(at, 8);
+        if (!chunk)
+            return 1;
+        const quint32 length = be(*chunk, 0, 4);
+        const QByteArrayView type = chunk->sliced(4, 4);
+        if (type == "eXIf") {
+            Span block(source, at + 8, length);
+            return exifOrientation(block);
+        }
+        if (type == "IDAT" || type == "IEND")
+            return 1;
+        at += 12 + qint64(length);
     }
-    return sized(width, height);
+    return 1;
 }
 
 } // namespace
@@ -265,6 +324,8 @@ std::optional<ImageHeader> readHeader(const ReadAt& readAt, HeaderDepth depth)
         }
         if (found && h.size() >= 29)
             found->interlaced = quint8(h[28]) != 0;
+        if (found)
+            found->orientation = pngOrientation(source);
         return found;
     }
     if (h.startsWith("GIF87a") || h.startsWith("GIF89a"))
@@ -275,10 +336,8 @@ std::optional<ImageHeader> readHeader(const ReadAt& readAt, HeaderDepth depth)
         return header(ImageFormat::WebP, webp(h));
     if (quint8(h[0]) == 0xFF && quint8(h[1]) == 0xD8 && quint8(h[2]) == 0xFF)
         return jpeg(source, depth);
-    if (h.startsWith(QByteArrayView("II*\0", 4)))
-        return header(ImageFormat::Tiff, tiff(source, false));
-    if (h.startsWith(QByteArrayView("MM\0*", 4)))
-        return header(ImageFormat::Tiff, tiff(source, true));
+    if (h.startsWith(QByteArrayView("II*\0", 4)) || h.startsWith(QByteArrayView("MM\0*", 4)))
+        return tiff(source);
     return std::nullopt;
 }
 
@@ -298,14 +357,14 @@ std::optional<ImageHeader> readHeader(QByteArrayView bytes, HeaderDepth depth)
 std::optional<QSize> readHeaderSize(const ReadAt& readAt)
 {
     if (const auto header = readHeader(readAt, HeaderDepth::Size))
-        return header->size;
+        return header->shownSize();
     return std::nullopt;
 }
 
 std::optional<QSize> readHeaderSize(QByteArrayView bytes)
 {
     if (const auto header = readHeader(bytes, HeaderDepth::Size))
-        return header->size;
+        return header->shownSize();
     return std::nullopt;
 }
 

@@ -17,7 +17,11 @@ enum class ImageFormat { Bmp, Gif, Png, Jpeg, Tiff, WebP };
 // What a header tells of how much a decoder will hold.
 struct ImageHeader {
     ImageFormat format = ImageFormat::Bmp;
-    QSize size;
+    QSize size; // as stored, before any turn
+    // How the image is turned when shown, as EXIF numbers it (1 upright; 5 to 8 a quarter turn): a JPEG's EXIF
+    // block before its frame header, a PNG's eXIf chunk before its image data, a TIFF's first directory. The
+    // program's pictures and browsers turn these; a WebP's EXIF chunk neither does, and is not read.
+    int orientation = 1;
     int bitDepth = 8; // PNG: bits per sample
     bool alpha = false; // PNG: a colour type with an alpha channel
     bool interlaced = false; // PNG: stored in seven passes, so that no row is whole before the last
@@ -26,6 +30,9 @@ struct ImageHeader {
     // Components scanned apart show only in the first scan's header, which HeaderDepth::Size does not read.
     QList<QSize> sampling;
     bool multipleScans = false;
+
+    // The size as the image is shown: width and height change places when it is turned a quarter.
+    QSize shownSize() const { return orientation >= 5 ? size.transposed() : size; }
 };
 
 // How far a header is read. A list wants only sizes and reads no further than needed for them (a JPEG's frame
@@ -35,14 +42,14 @@ enum class HeaderDepth { Size, Decoding };
 
 // The header of a BMP, GIF, PNG, JPEG, TIFF or WebP image, whatever its name, read from the first bytes of the
 // file (a JPEG's segments and a TIFF's first directory may need a few more reads). Nothing when the bytes are
-// none of these or the header is damaged. The size found does not depend on `depth`.
+// none of these or the header is damaged. The size and orientation found do not depend on `depth`.
 std::optional<ImageHeader> readHeader(const ReadAt& readAt, HeaderDepth depth = HeaderDepth::Decoding);
 std::optional<ImageHeader> readHeader(QByteArrayView bytes, HeaderDepth depth = HeaderDepth::Decoding);
 
-// The pixel size written in the header of a BMP, GIF, PNG, JPEG, TIFF or WebP image, whatever its name,
-// read from the first bytes of the file (a JPEG's segments and a TIFF's first directory may need a few
-// more reads): readHeader to HeaderDepth::Size. Nothing when the bytes are none of these or the header is
-// damaged.
+// The pixel size of a BMP, GIF, PNG, JPEG, TIFF or WebP image as it is shown, whatever its name, read from the
+// first bytes of the file (a JPEG's segments and a TIFF's first directory may need a few more reads):
+// readHeader to HeaderDepth::Size, then ImageHeader::shownSize. Nothing when the bytes are none of these or the
+// header is damaged.
 std::optional<QSize> readHeaderSize(const ReadAt& readAt);
 std::optional<QSize> readHeaderSize(QByteArrayView bytes);
 

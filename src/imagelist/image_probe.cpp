@@ -34,13 +34,18 @@ ProbeResult probeImageSize(const QString& path)
     if (!file.openAsQFile(device))
         return { {}, device.errorString() };
     QImageReader reader(&device);
+    // The size as stored, from the header or the decoded image alike; turned below as the pictures are.
+    reader.setAutoTransform(false);
     QSize found = reader.size();
     if (!found.isValid() && reader.canRead()) {
         // Some formats tell their size only by decoding.
         found = reader.read().size();
     }
-    if (found.isValid() && !found.isEmpty())
+    if (found.isValid() && !found.isEmpty()) {
+        if (reader.transformation().testFlag(QImageIOHandler::TransformationRotate90))
+            found.transpose();
         return { found, {} };
+    }
     // A decoder that gives up on a damaged header often says no more than "Unknown error".
     if (reader.error() == QImageReader::UnknownError || reader.errorString().isEmpty())
         return { {}, QStringLiteral("The image data is damaged or incomplete") };

@@ -1,6 +1,7 @@
 #include "taken_date.h"
 
 #include "platform/read_only_file.h"
+#include "tiff_structure.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -16,7 +17,7 @@ constexpr qint64 ChunkSize = 16 * 1024;
 
 // Reads at any offset within [base, base + limit) of the file, from one cached chunk where it can, so that an EXIF
 // block near the start of a file costs one read.
-class Window {
+class Window : public TiffBytes {
 public:
     Window(const ReadAt& readAt, qint64 base, qint64 limit)
         : m_readAt(readAt)
@@ -27,7 +28,7 @@ public:
 
     Window within(qint64 base, qint64 limit) const { return Window(m_readAt, m_base + base, limit); }
 
-    std::optional<QByteArrayView> bytes(qint64 offset, qint64 length)
+    std::optional<QByteArrayView> bytes(qint64 offset, qint64 length) override
     {
         if (offset < 0 || length < 0 || length > ChunkSize || offset > m_limit - length)
             return std::nullopt;
@@ -70,128 +71,77 @@ enum Tag : quint16 {
     SubSecTimeDigitized = 0x9292,
 };
 
-// One directory's entries that matter here, by tag.
-struct Entry {
-    quint16 tag = 0;
-    quint16 type = 0;
-    quint32 count = 0;
-    quint32 valueOffset = 0; // also the value itself when it fits in four bytes
-    QByteArray inlineValue;
-};
+// A real directory has a few dozen entries; anything far beyond is damage.
+constexpr quint32 MaxEntries = 1024;
 
-class Tiff {
-public:
-    explicit Tiff(Window window)
-        : m_window(std::move(window))
-    {
-    }
-
-    std::optional<TakenTime> takenTime()
-    {
-        const auto header = m_window.bytes(0, 8);
-        if (!header)
-            return std::nullopt;
-        if (header->startsWith("MM"))
-            m_bigEndian = true;
-        else if (!header->startsWith("II"))
-            return std::nullopt;
-        if (number(*header, 2, 2, m_bigEndian) != 42)
-            return std::nullopt;
-        const auto first = directory(number(*header, 4, 4, m_bigEndian));
-        const auto exif
-            = std::find_if(first.begin(), first.end(), [](const Entry& e) { return e.tag == ExifDirectory; });
-        if (exif == first.end() || exif->count != 1)
-            return std::nullopt;
-        const QList<Entry> entries = directory(exif->valueOffset);
-        for (const auto& [date, subSeconds, offset] :
-            { std::tuple { DateTimeOriginal, SubSecTimeOriginal, OffsetTimeOriginal },
-                std::tuple { DateTimeDigitized, SubSecTimeDigitized, OffsetTimeDigitized } }) {
-            if (auto time = combined(text(entries, date), text(entries, subSeconds), text(entries, offset)))
-                return time;
-        }
+std::optional<TakenTime> combined(const QByteArray& date, const QByteArray& subSeconds, const QByteArray& offset)
+{
+    // "YYYY:MM:DD HH:MM:SS"; unknown parts are often blanks or zeros, which fail as a date.
+    thread_local const QRegularExpression form(
+        QStringLiteral("^(\\d{4})[:-](\\d\\d)[:-](\\d\\d)[ T](\\d\\d):(\\d\\d):(\\d\\d)"));
+    const QRegularExpressionMatch m = form.match(QString::fromLatin1(date));
+    if (!m.hasMatch())
         return std::nullopt;
+    const QDate day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const QTime clock(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    if (!day.isValid() || !clock.isValid())
+        return std::nullopt;
+    int milliseconds = 0;
+    const QByteArray digits = subSeconds.left(3);
+    if (!digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        milliseconds = (digits + QByteArray(3 - digits.size(), '0')).toInt();
+    thread_local const QRegularExpression zone(QStringLiteral("^([+-])(\\d\\d):(\\d\\d)$"));
+    const QRegularExpressionMatch z = zone.match(QString::fromLatin1(offset));
+    if (z.hasMatch()) {
+        const int seconds = (z.captured(2).toInt() * 60 + z.captured(3).toInt()) * 60;
+        const int ahead = z.captured(1) == u'-' ? -seconds : seconds;
+        return QDateTime(day, clock, Qt::UTC).toMSecsSinceEpoch() - qint64(ahead) * 1000 + milliseconds;
     }
+    return QDateTime(day, clock, Qt::LocalTime).toMSecsSinceEpoch() + milliseconds;
+}
 
-private:
-    QList<Entry> directory(quint32 offset)
-    {
-        // A real directory has a few dozen entries; anything far beyond is damage.
-        constexpr quint32 MaxEntries = 1024;
-        QList<Entry> entries;
-        const auto count = m_window.bytes(offset, 2);
-        if (!count)
-            return entries;
-        const quint32 n = number(*count, 0, 2, m_bigEndian);
-        if (n == 0 || n > MaxEntries)
-            return entries;
-        const auto table = m_window.bytes(qint64(offset) + 2, qint64(n) * 12);
-        if (!table)
-            return entries;
-        for (quint32 i = 0; i < n; ++i) {
-            const qsizetype at = qsizetype(i) * 12;
-            Entry e;
-            e.tag = quint16(number(*table, at, 2, m_bigEndian));
-            e.type = quint16(number(*table, at + 2, 2, m_bigEndian));
-            e.count = number(*table, at + 4, 4, m_bigEndian);
-            e.valueOffset = number(*table, at + 8, 4, m_bigEndian);
-            e.inlineValue = table->sliced(at + 8, 4).toByteArray();
-            if (e.tag == ExifDirectory || (e.tag >= DateTimeOriginal && e.tag <= SubSecTimeDigitized))
+// The date in a TIFF structure: its first directory points to the EXIF directory, which holds the dates.
+std::optional<TakenTime> takenTime(Window window)
+{
+    TiffStructure tiff(window);
+    if (!tiff.isValid())
+        return std::nullopt;
+    std::optional<TiffEntry> exif;
+    tiff.walk(
+        tiff.firstDirectory(),
+        [&exif](const TiffEntry& e) {
+            if (e.tag != ExifDirectory)
+                return true;
+            exif = e;
+            return false;
+        },
+        MaxEntries);
+    if (!exif || exif->count != 1)
+        return std::nullopt;
+    QList<TiffEntry> entries;
+    const bool whole = tiff.walk(
+        exif->valueOffset,
+        [&entries](const TiffEntry& e) {
+            if (e.tag >= DateTimeOriginal && e.tag <= SubSecTimeDigitized)
                 entries.append(e);
-        }
-        return entries;
-    }
-
-    // An ASCII value, up to its first zero; empty when missing or not text.
-    QByteArray text(const QList<Entry>& entries, quint16 tag)
-    {
+            return true;
+        },
+        MaxEntries);
+    if (!whole)
+        return std::nullopt;
+    const auto text = [&](quint16 tag) {
         constexpr quint32 MaxText = 64;
-        const auto e = std::find_if(entries.begin(), entries.end(), [tag](const Entry& x) { return x.tag == tag; });
-        // Type 2 is ASCII; some writers say "undefined" (7) for the same bytes.
-        if (e == entries.end() || (e->type != 2 && e->type != 7) || e->count == 0 || e->count > MaxText)
-            return {};
-        QByteArray value;
-        if (e->count <= 4) {
-            value = e->inlineValue.first(e->count);
-        } else {
-            const auto bytes = m_window.bytes(e->valueOffset, e->count);
-            if (!bytes)
-                return {};
-            value = bytes->toByteArray();
-        }
-        const qsizetype end = value.indexOf('\0');
-        return (end < 0 ? value : value.first(end)).trimmed();
+        const auto e = std::find_if(entries.begin(), entries.end(), [tag](const TiffEntry& x) { return x.tag == tag; });
+        return e == entries.end() ? QByteArray() : tiff.text(*e, MaxText);
+    };
+    for (const auto& [date, subSeconds, offset] :
+        { std::tuple { DateTimeOriginal, SubSecTimeOriginal, OffsetTimeOriginal },
+            std::tuple { DateTimeDigitized, SubSecTimeDigitized, OffsetTimeDigitized } }) {
+        if (auto time = combined(text(date), text(subSeconds), text(offset)))
+            return time;
     }
-
-    static std::optional<TakenTime> combined(
-        const QByteArray& date, const QByteArray& subSeconds, const QByteArray& offset)
-    {
-        // "YYYY:MM:DD HH:MM:SS"; unknown parts are often blanks or zeros, which fail as a date.
-        thread_local const QRegularExpression form(
-            QStringLiteral("^(\\d{4})[:-](\\d\\d)[:-](\\d\\d)[ T](\\d\\d):(\\d\\d):(\\d\\d)"));
-        const QRegularExpressionMatch m = form.match(QString::fromLatin1(date));
-        if (!m.hasMatch())
-            return std::nullopt;
-        const QDate day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-        const QTime clock(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
-        if (!day.isValid() || !clock.isValid())
-            return std::nullopt;
-        int milliseconds = 0;
-        const QByteArray digits = subSeconds.left(3);
-        if (!digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            milliseconds = (digits + QByteArray(3 - digits.size(), '0')).toInt();
-        thread_local const QRegularExpression zone(QStringLiteral("^([+-])(\\d\\d):(\\d\\d)$"));
-        const QRegularExpressionMatch z = zone.match(QString::fromLatin1(offset));
-        if (z.hasMatch()) {
-            const int seconds = (z.captured(2).toInt() * 60 + z.captured(3).toInt()) * 60;
-            const int ahead = z.captured(1) == u'-' ? -seconds : seconds;
-            return QDateTime(day, clock, Qt::UTC).toMSecsSinceEpoch() - qint64(ahead) * 1000 + milliseconds;
-        }
-        return QDateTime(day, clock, Qt::LocalTime).toMSecsSinceEpoch() + milliseconds;
-    }
-
-    Window m_window;
-    bool m_bigEndian = false;
-};
+    return std::nullopt;
+}
 
 // The EXIF block of a JPEG: an APP1 segment before the first scan.
 std::optional<TakenTime> jpeg(Window& file)
@@ -215,7 +165,7 @@ std::optional<TakenTime> jpeg(Window& file)
         if (kind == 0xE1 && length >= 8) {
             const auto id = file.bytes(at + 4, 6);
             if (id && *id == QByteArrayView("Exif\0\0", 6))
-                return Tiff(file.within(at + 10, length - 8)).takenTime();
+                return takenTime(file.within(at + 10, length - 8));
         }
         at += 2 + length;
     }
@@ -234,7 +184,7 @@ std::optional<TakenTime> png(Window& file)
         const quint32 length = number(*chunk, 0, 4, true);
         const QByteArrayView type = chunk->sliced(4, 4);
         if (type == "eXIf")
-            return Tiff(file.within(at + 8, length)).takenTime();
+            return takenTime(file.within(at + 8, length));
         if (type == "IDAT" || type == "IEND")
             return std::nullopt;
         at += 12 + qint64(length);
@@ -258,7 +208,7 @@ std::optional<TakenTime> webp(Window& file)
             const qint64 skip = id && *id == QByteArrayView("Exif\0\0", 6) ? 6 : 0;
             if (length < skip)
                 return std::nullopt;
-            return Tiff(file.within(at + 8 + skip, length - skip)).takenTime();
+            return takenTime(file.within(at + 8 + skip, length - skip));
         }
         at += 8 + qint64(length) + (length & 1);
     }
@@ -280,7 +230,7 @@ std::optional<TakenTime> readTakenTime(const ReadAt& readAt)
     if (head->startsWith("RIFF") && head->sliced(8, 4) == "WEBP")
         return webp(file);
     if (head->startsWith(QByteArrayView("II*\0", 4)) || head->startsWith(QByteArrayView("MM\0*", 4)))
-        return Tiff(file.within(0, std::numeric_limits<qint64>::max() / 2)).takenTime();
+        return takenTime(file.within(0, std::numeric_limits<qint64>::max() / 2));
     return std::nullopt;
 }
 

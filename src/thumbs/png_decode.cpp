@@ -1,6 +1,7 @@
 #include "png_decode.h"
 
 #include "area_reducer.h"
+#include "imagelist/tiff_structure.h"
 #include "thumbnail.h"
 
 #include <QColorSpace>
@@ -174,6 +175,12 @@ Decoded decodePng(QIODevice& device, int box, qint64 budget)
         return Decoded::with(Decoded::Status::Damaged);
     if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
         return Decoded::with(Decoded::Status::NotHandled);
+    // Browsers turn a PNG as its eXIf chunk says, which libpng reads only before the image data, as they do.
+    int orientation = 1;
+    png_uint_32 exifLength = 0;
+    png_bytep exif = nullptr;
+    if (png_get_eXIf_1(png, info, &exifLength, &exif) && exif)
+        orientation = imagelist::exifOrientation(QByteArrayView(exif, qsizetype(exifLength)));
     const QSize size(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)));
     if (size.isEmpty())
         return Decoded::with(Decoded::Status::Damaged);
@@ -197,7 +204,7 @@ Decoded decodePng(QIODevice& device, int box, qint64 budget)
         return Decoded::with(Decoded::Status::Damaged);
     QImage image = reducer.result();
     image.setColorSpace(space);
-    return Decoded::done(image, size);
+    return Decoded::done(image, size, orientation);
 }
 
 } // namespace mirevo::thumbs

@@ -26,6 +26,15 @@ int defaultBoxFor(const QString& height, const QString& width)
     return std::clamp(2 * std::max(h.captured(1).toInt(), w.captured(1).toInt()), DefaultBox, LargestBox);
 }
 
+int thumbnailBoxFor(const QString& height, const QString& width, const PageBox& page, int chosen)
+{
+    if (chosen > 0)
+        return chosen;
+    if (page.box > 0 && height == page.height && width == page.width)
+        return page.box;
+    return defaultBoxFor(height, width);
+}
+
 QString thumbnailFolderFor(const QString& pagePath)
 {
     return page::folderBesidePage(pagePath, QStringLiteral("thumbs"));

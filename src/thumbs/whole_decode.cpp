@@ -1,7 +1,9 @@
 #include "whole_decode.h"
 
+#include "imagelist/image_header.h"
 #include "thumbnail.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QTransform>
 #include <algorithm>
@@ -60,7 +62,21 @@ Decoded decodeWhole(const QString& path, int box, qint64 budget)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (image.size() != fitted(image.size(), box))
         image = image.scaled(fitted(image.size(), box), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return Decoded::done(image, {});
+    // Qt's PNG reader does not turn as the eXIf chunk says; browsers do, and so does the header reader.
+    int orientation = 1;
+    if (png) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            const auto header = imagelist::readHeader(
+                [&file](qint64 offset, char* out, qint64 length) -> qint64 {
+                    return file.seek(offset) ? file.read(out, length) : -1;
+                },
+                imagelist::HeaderDepth::Size);
+            if (header)
+                orientation = header->orientation;
+        }
+    }
+    return Decoded::done(image, {}, orientation);
 }
 
 } // namespace mirevo::thumbs

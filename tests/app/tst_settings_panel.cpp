@@ -2,6 +2,7 @@
 // value as the page receives it.
 
 #include "app/app_form.h"
+#include "app/settings_panel.h"
 #include "support/app_test_main.h"
 #include "support/files.h"
 #include "support/image_fixtures.h"
@@ -299,6 +300,42 @@ private slots:
         create();
         const QString page = QString::fromUtf8(read(m_dir->filePath("page.html")));
         QCOMPARE(page.count(QStringLiteral("<br>")), columns == 1 ? 2 : 0);
+    }
+
+    // An opened page's thumbnails keep their box while the thumbnail size is the page's, as on the command line;
+    // a size typed anew works the box out anew.
+    void thumbnailBoxOfAnOpenedPage_data()
+    {
+        QTest::addColumn<QString>("height"); // typed into the field; empty leaves the page's
+        QTest::addColumn<int>("box");
+        QTest::newRow("the page's size") << "" << 300;
+        QTest::newRow("the page's height typed again") << "200px" << 300;
+        QTest::newRow("a new height") << "400px" << 800;
+        QTest::newRow("a height not in pixels") << "12em" << 256;
+    }
+
+    void thumbnailBoxOfAnOpenedPage()
+    {
+        QFETCH(QString, height);
+        QFETCH(int, box);
+        child<QToolButton>("ToolButton3")->click();
+        auto* panel = child<app::SettingsPanel>("Panel3");
+        page::PageContents contents;
+        contents.images = QStringList { m_dir->filePath("a.png") };
+        contents.settings.ThumbnailHeight = QStringLiteral("200px");
+        contents.thumbnails = true;
+        contents.thumbnailBox = 300;
+        panel->showPage(contents);
+        if (!height.isEmpty()) {
+            QLineEdit* field = edit("Edit1");
+            field->setFocus();
+            QTRY_VERIFY(field->hasFocus());
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Delete);
+            QTest::keyClicks(field, height);
+            QCOMPARE(field->text(), height);
+        }
+        QCOMPARE(panel->thumbnailBox(), box);
     }
 
     void typedColumnsSurviveOtherWindowsTakingTheFocus_data()

@@ -1167,6 +1167,50 @@ private slots:
         QCOMPARE(process.readAllStandardOutput(), expected);
     }
 
+    // A photo turned a quarter by its EXIF is listed as it is shown: 300 x 400 for one stored 400 x 300.
+    void turnedPhotosAreListedAsShown()
+    {
+        QTemporaryDir dir;
+        const QSize stored(400, 300);
+        const QByteArray block = test::orientationBlock(6);
+        const QString jpeg = test::writeFileIn(dir, QStringLiteral("a.jpg"), test::jpegWithExif(block, stored));
+        const QString png = test::writeFileIn(dir, QStringLiteral("b.png"), test::pngWithExif(block, stored));
+        const QString tiff = test::writeFileIn(dir, QStringLiteral("c.tif"), test::tiffImage({ stored }, false, 8));
+        const QString upright
+            = test::writeFileIn(dir, QStringLiteral("d.jpg"), test::jpegWithExif(test::orientationBlock(3), stored));
+        // Browsers do not turn a WebP as its EXIF says, and neither do the program's pictures.
+        const QString webp = test::writeFileIn(dir, QStringLiteral("e.webp"), test::webpWithExif(block, false, stored));
+        const Run r = run({ "--list", dir.path() });
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.out,
+            jpeg + "\t300\t400\n" + png + "\t300\t400\n" + tiff + "\t300\t400\n" + upright + "\t400\t300\n" + webp
+                + "\t400\t300\n");
+    }
+
+    // A page of thumbnails from --from has nowhere to put them on standard output: the run stops and says why,
+    // unless --no-thumbnails asks for a page of the originals.
+    void aPageOfThumbnailsOnStandardOutput()
+    {
+        QTemporaryDir dir;
+        const QString photo = test::writeFileIn(dir, QStringLiteral("photo.png"), test::qtImage({ 40, 30 }, "png"));
+        const QString page = dir.filePath(QStringLiteral("gallery.html"));
+        QCOMPARE(run({ "-q", "--thumbnails", "-o", page, photo }).status, 0);
+
+        const Run refused = run({ "--from", page, "-o", "-" });
+        QCOMPARE(refused.status, 2);
+        QCOMPARE(refused.out, QString());
+        QVERIFY2(refused.err.startsWith("mirevo-page: The page has thumbnails, which standard output has no folder "
+                                        "for; --no-thumbnails writes it with the originals.\n"),
+            qPrintable(refused.err));
+
+        const Run originals = run({ "--from", page, "-o", "-", "--no-thumbnails" }, dir.path());
+        QCOMPARE(originals.status, 0);
+        QCOMPARE(originals.err, QString());
+        QVERIFY(originals.out.contains("<img src=\"photo.png\""));
+        QVERIFY(!originals.out.contains("gallery-thumbs"));
+    }
+
     // With --from, the page's settings, thumbnails and scripts, replaced by the options given.
     void startingFromAPage_data()
     {
@@ -1204,9 +1248,35 @@ private slots:
         QTest::newRow("scripts beside with the page's link mode")
             << base + QStringList { "--local-scripts" } << false << 0 << ""
             << "" << 0 << true;
-        QTest::newRow("standard output has no folder beside")
-            << QStringList { "mirevo-page", "--from", "p.html", "-o", "-" } << true << 300 << ""
+        // A page of thumbnails does not silently become a page of the originals.
+        const QString toOutput = "The page has thumbnails, which standard output has no folder for; "
+                                 "--no-thumbnails writes it with the originals.";
+        QTest::newRow("thumbnails on standard output") << QStringList { "mirevo-page", "--from", "p.html", "-o", "-" }
+                                                       << true << 300 << toOutput << "" << 0 << false;
+        QTest::newRow("a thumbnail size on standard output")
+            << QStringList { "mirevo-page", "--from", "p.html", "-o", "-", "--thumbnail-size", "96" } << true << 300
+            << toOutput << "" << 0 << false;
+        QTest::newRow("standard output without the page's thumbnails")
+            << QStringList { "mirevo-page", "--from", "p.html", "-o", "-", "--no-thumbnails" } << true << 300 << ""
             << "" << 0 << false;
+        QTest::newRow("standard output of a page of originals")
+            << QStringList { "mirevo-page", "--from", "p.html", "-o", "-" } << false << 0 << ""
+            << "" << 0 << false;
+        // The page's box stays while its thumbnails keep their size (200px by 100px), as in the window.
+        QTest::newRow("the page's height given again keeps its box")
+            << base + QStringList { "--height", "200px" } << true << 300 << ""
+            << "" << 300 << true;
+        QTest::newRow("a new height works the box out anew")
+            << base + QStringList { "--height", "300px" } << true << 300 << ""
+            << "height=300px" << 600 << true;
+        QTest::newRow("a new width works the box out anew")
+            << base + QStringList { "--width", "450px" } << true << 300 << ""
+            << "width=450px" << 900 << true;
+        QTest::newRow("a new height not in pixels") << base + QStringList { "--height", "12em" } << true << 300 << ""
+                                                    << "height=12em" << 256 << true;
+        QTest::newRow("an explicit size wins over a new height")
+            << base + QStringList { "--height", "300px", "--thumbnail-size", "96" } << true << 300 << ""
+            << "height=300px" << 96 << true;
     }
 
     void startingFromAPage()
@@ -1243,6 +1313,10 @@ private slots:
             expected.HeaderText = value;
         else if (name == u"link")
             expected.LinkMode = page::TLinkMode(value.toInt());
+        else if (name == u"height")
+            expected.ThumbnailHeight = value;
+        else if (name == u"width")
+            expected.ThumbnailWidth = value;
         QCOMPARE(line.settings, expected);
         QCOMPARE(line.thumbnailBox, thumbnailBox);
         QCOMPARE(line.localScripts, localScripts);

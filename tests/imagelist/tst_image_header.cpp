@@ -1,6 +1,7 @@
 #include "imagelist/image_file.h"
 #include "imagelist/image_header.h"
 #include "imagelist/image_probe.h"
+#include "support/exif_fixtures.h"
 #include "support/files.h"
 #include "support/image_fixtures.h"
 
@@ -250,6 +251,98 @@ private slots:
         QImageReader reader(&device, "png");
         QVERIFY2(reader.size().isValid(), qPrintable(reader.errorString()));
         QCOMPARE(header->size, reader.size());
+    }
+
+    // A photo stored 40 by 30 and turned a quarter (EXIF 5 to 8) is shown 30 by 40 in the list's pictures and in
+    // browsers: its size is told as shown. WebP's EXIF turns neither, so its size stays as stored.
+    void sizeAsShown_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("orientation"); // as the header reader gives it
+        QTest::addColumn<QSize>("shown");
+        const QSize stored(40, 30);
+        for (int o = 1; o <= 8; ++o) {
+            const QSize shown = o >= 5 ? stored.transposed() : stored;
+            const QByteArray block = test::orientationBlock(o);
+            QTest::addRow("JPEG, orientation %d", o) << "o.jpg" << test::jpegWithExif(block, stored) << o << shown;
+            QTest::addRow("PNG, orientation %d", o) << "o.png" << test::pngWithExif(block, stored) << o << shown;
+            QTest::addRow("TIFF, orientation %d", o) << "o.tif" << test::tiffWithOrientation(stored, o) << o << shown;
+            QTest::addRow("WebP, orientation %d, not turned", o)
+                << "o.webp" << test::webpWithExif(block, false, stored) << 1 << stored;
+        }
+        QTest::newRow("JPEG, big-endian EXIF")
+            << "mm.jpg" << test::jpegWithExif(test::orientationBlock(6, true), stored) << 6 << QSize(30, 40);
+        QTest::newRow("big-endian TIFF, orientation 8")
+            << "mm.tif" << test::tiffImage({ stored }, true, 8) << 8 << QSize(30, 40);
+        // libtiff takes a LONG for it too.
+        QTest::newRow("TIFF, orientation as a LONG")
+            << "long.tif" << test::tiffImage({ stored }, false, 7, 4) << 7 << QSize(30, 40);
+        QByteArray outOfRange = test::orientationBlock(9);
+        QTest::newRow("JPEG, orientation 9 is none")
+            << "o9.jpg" << test::jpegWithExif(outOfRange, stored) << 1 << stored;
+        // Qt's reader and browsers take the orientation as a SHORT only.
+        QByteArray asLong = test::orientationBlock(6);
+        asLong[8 + 2 + 2] = 4;
+        QTest::newRow("JPEG, orientation as a LONG is none")
+            << "ol.jpg" << test::jpegWithExif(asLong, stored) << 1 << stored;
+        // Qt's reader turns by the first APP1 segment alone, when it is EXIF.
+        QByteArray xmpFirst = test::jpegWithExif(test::orientationBlock(6), stored);
+        xmpFirst.insert(2, QByteArray("\xFF\xE1\x00\x20http://ns.adobe.com/xap/1.0/\0<x/>", 34));
+        QTest::newRow("JPEG, EXIF after an XMP segment: not turned") << "x.jpg" << xmpFirst << 1 << stored;
+        // Browsers and libpng look for eXIf before the image data only.
+        QByteArray late = test::pngWithExif(test::orientationBlock(6), stored);
+        const qsizetype chunk = 8 + 8 + 13 + 4;
+        const qsizetype chunkLength = 12 + test::orientationBlock(6).size();
+        const qsizetype end = late.indexOf("IEND") - 4;
+        late = late.first(chunk) + late.sliced(chunk + chunkLength, end - chunk - chunkLength)
+            + late.sliced(chunk, chunkLength) + late.sliced(end);
+        QTest::newRow("PNG, eXIf after the image data: not turned") << "late.png" << late << 1 << stored;
+    }
+
+    void sizeAsShown()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, orientation);
+        QFETCH(QSize, shown);
+        const auto header = readHeader(bytes, HeaderDepth::Size);
+        QVERIFY(header);
+        QCOMPARE(header->size, QSize(40, 30));
+        QCOMPARE(header->orientation, orientation);
+        QCOMPARE(readHeader(bytes, HeaderDepth::Decoding)->orientation, orientation);
+        QCOMPARE(readHeaderSize(bytes), std::optional<QSize>(shown));
+        const QString path = write(name, bytes);
+        QCOMPARE(probeImageSize(path).size, shown);
+        // Qt's JPEG and TIFF readers, which make the list's pictures of these, turn them the same way.
+        if (name.endsWith(u".jpg") || name.endsWith(u".tif")) {
+            QImageReader reader(path);
+            reader.setAutoTransform(true);
+            QCOMPARE(reader.read().size(), shown);
+        }
+    }
+
+    // What the header reader cannot read goes to Qt's reader, whose size is the stored one: turned as its
+    // orientation says. A TIFF whose width is a BYTE, which libtiff reads and the header reader does not.
+    void qtReaderSizeIsTurnedToo()
+    {
+        QByteArray tiff = test::tiffWithOrientation({ 40, 30 }, 6);
+        QVERIFY(tiff.startsWith("II"));
+        const qsizetype directory = qFromLittleEndian<quint32>(tiff.constData() + 4);
+        const int entries = qFromLittleEndian<quint16>(tiff.constData() + directory);
+        bool patched = false;
+        for (int i = 0; i < entries; ++i) {
+            char* entry = tiff.data() + directory + 2 + 12 * i;
+            if (qFromLittleEndian<quint16>(entry) == 256) {
+                qToLittleEndian<quint16>(1, entry + 2); // BYTE: the width's low byte comes first
+                patched = true;
+            }
+        }
+        QVERIFY(patched);
+        QVERIFY(!readHeaderSize(tiff));
+        const ProbeResult probe = probeImageSize(write(QStringLiteral("byte.tif"), tiff));
+        QVERIFY2(probe.error.isEmpty(), qPrintable(probe.error));
+        QCOMPARE(probe.size, QSize(30, 40));
     }
 
     void damagedBodyStillHasItsSize()

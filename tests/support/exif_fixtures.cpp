@@ -2,8 +2,12 @@
 
 #include "image_fixtures.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
 #include <QList>
 #include <QSize>
+#include <algorithm>
 
 namespace mirevo::test {
 
@@ -80,9 +84,44 @@ QByteArray exifBlock(const ExifDates& dates)
     return out + values;
 }
 
-QByteArray jpegWithExif(const QByteArray& block)
+QByteArray orientationBlock(int orientation, bool bigEndian)
 {
-    const QByteArray jpeg = qtImage(QSize(8, 8), "jpg");
+    QByteArray out(bigEndian ? "MM" : "II");
+    put(out, 42, 2, bigEndian);
+    put(out, 8, 4, bigEndian);
+    put(out, 1, 2, bigEndian);
+    put(out, 0x0112, 2, bigEndian);
+    put(out, 3, 2, bigEndian); // SHORT, left-justified in the value field
+    put(out, 1, 4, bigEndian);
+    put(out, quint32(orientation), 2, bigEndian);
+    put(out, 0, 2, bigEndian);
+    put(out, 0, 4, bigEndian);
+    return out;
+}
+
+QByteArray tiffWithOrientation(QSize size, int orientation)
+{
+    // How Qt names each EXIF orientation; its TIFF writer stores it back as the number.
+    constexpr QImageIOHandler::Transformation turns[]
+        = { QImageIOHandler::TransformationNone, QImageIOHandler::TransformationMirror,
+              QImageIOHandler::TransformationRotate180, QImageIOHandler::TransformationFlip,
+              QImageIOHandler::TransformationFlipAndRotate90, QImageIOHandler::TransformationRotate90,
+              QImageIOHandler::TransformationMirrorAndRotate90, QImageIOHandler::TransformationRotate270 };
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "tiff");
+    writer.setTransformation(turns[std::clamp(orientation, 1, 8) - 1]);
+    if (!writer.write(image))
+        qFatal("cannot write a TIFF: %s", qPrintable(writer.errorString()));
+    return bytes;
+}
+
+QByteArray jpegWithExif(const QByteArray& block, QSize size)
+{
+    const QByteArray jpeg = qtImage(size, "jpg");
     QByteArray segment("\xFF\xE1", 2);
     put(segment, quint32(2 + 6 + block.size()), 2, true);
     segment.append(QByteArray("Exif\0\0", 6));
@@ -90,9 +129,13 @@ QByteArray jpegWithExif(const QByteArray& block)
     return jpeg.first(2) + segment + jpeg.sliced(2);
 }
 
-QByteArray pngWithExif(const QByteArray& block)
+QByteArray pngWithExif(const QByteArray& block, QSize size)
 {
-    const QByteArray png = qtImage(QSize(8, 8), "png");
+    return withExifChunk(qtImage(size, "png"), block);
+}
+
+QByteArray withExifChunk(const QByteArray& png, const QByteArray& block)
+{
     // After IHDR: signature (8) + length, type, 13 bytes, checksum.
     const qsizetype afterHeader = 8 + 8 + 13 + 4;
     QByteArray chunk;
@@ -103,10 +146,10 @@ QByteArray pngWithExif(const QByteArray& block)
     return png.first(afterHeader) + chunk + png.sliced(afterHeader);
 }
 
-QByteArray webpWithExif(const QByteArray& block, bool prefixed)
+QByteArray webpWithExif(const QByteArray& block, bool prefixed, QSize size)
 {
     // A simple lossy WebP (RIFF, WEBP, one VP8 chunk) made extended: VP8X first, EXIF after the image.
-    const QByteArray simple = qtImage(QSize(8, 8), "webp");
+    const QByteArray simple = qtImage(size, "webp");
     const QByteArray image = simple.sliced(12);
     const QByteArray payload = prefixed ? QByteArray("Exif\0\0", 6) + block : block;
     QByteArray body("WEBP");
@@ -114,8 +157,8 @@ QByteArray webpWithExif(const QByteArray& block, bool prefixed)
     put(body, 10, 4, false);
     body.append(char(0x08)); // EXIF present
     body.append(QByteArray(3, '\0'));
-    put(body, 8 - 1, 3, false);
-    put(body, 8 - 1, 3, false);
+    put(body, quint32(size.width() - 1), 3, false);
+    put(body, quint32(size.height() - 1), 3, false);
     body.append(image);
     body.append("EXIF");
     put(body, quint32(payload.size()), 4, false);

@@ -113,7 +113,7 @@ QByteArray gifImage(QSize size, int frames)
     return b;
 }
 
-QByteArray tiffImage(QList<QSize> pages, bool bigEndian)
+QByteArray tiffImage(QList<QSize> pages, bool bigEndian, int orientation, quint16 orientationType)
 {
     QByteArray b(bigEndian ? QByteArray("MM\0*", 4) : QByteArray("II*\0", 4));
     put32(b, 0, bigEndian); // first directory, filled in below
@@ -133,7 +133,7 @@ QByteArray tiffImage(QList<QSize> pages, bool bigEndian)
             quint16 tag, type;
             quint32 value;
         };
-        const Entry entries[] = {
+        QList<Entry> entries = {
             { 256, 4, quint32(page.width()) },
             { 257, 3, quint32(page.height()) },
             { 258, 3, 8 },
@@ -144,7 +144,9 @@ QByteArray tiffImage(QList<QSize> pages, bool bigEndian)
             { 278, 4, quint32(page.height()) },
             { 279, 4, quint32(page.width() * page.height()) },
         };
-        put16(b, std::size(entries), bigEndian);
+        if (orientation > 0)
+            entries.insert(6, { 274, orientationType, quint32(orientation) });
+        put16(b, quint32(entries.size()), bigEndian);
         for (const Entry& e : entries) {
             put16(b, e.tag, bigEndian);
             put16(b, e.type, bigEndian);

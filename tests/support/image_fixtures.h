@@ -11,8 +11,9 @@ namespace mirevo::test {
 QByteArray qtImage(QSize size, const char* format, int quality = -1, bool alpha = false, bool progressive = false);
 // A GIF of the given logical screen size with `frames` frames of that size.
 QByteArray gifImage(QSize size, int frames);
-// An uncompressed grey TIFF with one directory per page, the first directory placed after the pixel data.
-QByteArray tiffImage(QList<QSize> pages, bool bigEndian);
+// An uncompressed grey TIFF with one directory per page, the first directory placed after the pixel data; each
+// directory says how to turn its page when `orientation` is above 0, as a value of `orientationType` (SHORT: 3).
+QByteArray tiffImage(QList<QSize> pages, bool bigEndian, int orientation = 0, quint16 orientationType = 3);
 // A BMP with the old 12-byte core header.
 QByteArray coreBmpImage(QSize size);
 // A BMP whose rows run top to bottom (negative height).

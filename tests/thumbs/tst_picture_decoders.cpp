@@ -1,4 +1,6 @@
+#include "imagelist/image_probe.h"
 #include "png_writer.h"
+#include "support/exif_fixtures.h"
 #include "support/files.h"
 #include "support/image_fixtures.h"
 #include "thumbs/png_decode.h"
@@ -162,6 +164,41 @@ class TestPictureDecoders : public QObject {
     }
 
 private slots:
+    // The picture of the list, the grid, the preview and the page's thumbnail is turned as the listed size says,
+    // whichever decoder makes it: browsers turn JPEGs and PNGs as their EXIF says, and not WebPs.
+    void turnedAsTheListSays_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("turned");
+        const QSize stored(80, 40);
+        test::PngKind interlaced;
+        interlaced.interlaced = true;
+        for (int o = 1; o <= 8; ++o) {
+            const QByteArray block = test::orientationBlock(o);
+            const bool quarter = o >= 5;
+            QTest::addRow("JPEG, orientation %d", o) << "o.jpg" << test::jpegWithExif(block, stored) << quarter;
+            QTest::addRow("PNG, orientation %d", o) << "o.png" << test::pngWithExif(block, stored) << quarter;
+            QTest::addRow("interlaced PNG, orientation %d", o)
+                << "i.png" << test::withExifChunk(test::pngOf(picture(stored, false), interlaced), block) << quarter;
+            QTest::addRow("TIFF, orientation %d", o) << "o.tif" << test::tiffWithOrientation(stored, o) << quarter;
+            QTest::addRow("WebP, orientation %d", o) << "o.webp" << test::webpWithExif(block, false, stored) << false;
+        }
+    }
+
+    void turnedAsTheListSays()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, turned);
+        const QString path = write(name, bytes);
+        const QSize listed = imagelist::probeImageSize(path).size;
+        QCOMPARE(listed, turned ? QSize(40, 80) : QSize(80, 40));
+        const Decoded picture = thumbs::decodePicture(path, 256);
+        QCOMPARE(statusName(picture.status), "done");
+        QCOMPARE(picture.image.size(), listed);
+    }
+
     void pngKinds_data()
     {
         QTest::addColumn<test::PngKind>("kind");

@@ -74,6 +74,42 @@ private slots:
         QCOMPARE(thumbs::defaultBoxFor(height, width), box);
     }
 
+    // One rule for the window and the command line: an opened page keeps its box while its thumbnails keep their
+    // size, gets one worked out anew for a new size, and an explicit size wins.
+    void boxOfAReopenedPage_data()
+    {
+        QTest::addColumn<QString>("height");
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<int>("pageBox"); // 0: the page had no thumbnails, or did not tell their box
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<int>("box");
+        QTest::newRow("neither height nor width changes: the page's box") << "200px"
+                                                                          << "100px" << 300 << 0 << 300;
+        QTest::newRow("a new height: worked out anew") << "300px"
+                                                       << "100px" << 300 << 0 << 600;
+        QTest::newRow("a new width: worked out anew") << "200px"
+                                                      << "450px" << 300 << 0 << 900;
+        QTest::newRow("a new size not in pixels") << "12em"
+                                                  << "100px" << 300 << 0 << 256;
+        QTest::newRow("a page without a box") << "200px"
+                                              << "100px" << 0 << 0 << 400;
+        QTest::newRow("an explicit size wins over the page's box") << "200px"
+                                                                   << "100px" << 300 << 96 << 96;
+        QTest::newRow("an explicit size wins over a new size") << "300px"
+                                                               << "100px" << 300 << 96 << 96;
+    }
+
+    void boxOfAReopenedPage()
+    {
+        QFETCH(QString, height);
+        QFETCH(QString, width);
+        QFETCH(int, pageBox);
+        QFETCH(int, chosen);
+        QFETCH(int, box);
+        const thumbs::PageBox page { pageBox, QStringLiteral("200px"), QStringLiteral("100px") };
+        QCOMPARE(thumbs::thumbnailBoxFor(height, width, page, chosen), box);
+    }
+
     void sizesAndTurns_data()
     {
         QTest::addColumn<QString>("name");
