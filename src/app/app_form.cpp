@@ -2,12 +2,12 @@
 
 #include "about/about_box.h"
 #include "create_run.h"
+#include "edit_commands.h"
 #include "error_report.h"
 #include "feedback_form.h"
 #include "image_list_pane.h"
 #include "image_list_view.h"
 #include "image_loading.h"
-#include "imagelist/image_file.h"
 #include "imagelist/image_rows_model.h"
 #include "imagelist/rows_history.h"
 #include "main_commands.h"
@@ -26,6 +26,7 @@
 #include "versioninfo/identity.h"
 #include "widgets/artwork.h"
 #include "widgets/pixel_font.h"
+#include "widgets/screen_placement.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -35,9 +36,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -94,7 +93,7 @@ TAppForm::TAppForm(platform::Dialogs& dialogs, platform::Shell& shell, const QSt
 
     FormCreate(exePath);
     m_updates = std::make_unique<UpdatePolling>(
-        this, UpdateNotifications1, m_dialogs, m_shell, m_site, std::move(updateCheck));
+        this, m_commands->UpdateNotifications1, m_dialogs, m_shell, m_site, std::move(updateCheck));
 }
 
 TAppForm::~TAppForm() = default;
@@ -117,84 +116,34 @@ void TAppForm::FormCreate(const QString& exePath)
 
 void TAppForm::createCommands()
 {
-    auto* commands = new MainCommands(this);
-    m_commands = commands;
-    Action1 = commands->Action1;
-    Action2 = commands->Action2;
-    Action3 = commands->Action3;
-    Exit1 = commands->Exit1;
-    Help1 = commands->Help1;
-    UpdateNotifications1 = commands->UpdateNotifications1;
-    SendFeedback1 = commands->SendFeedback1;
-    About1 = commands->About1;
-    ToolButton1 = commands->ToolButton1;
-    ToolButton2 = commands->ToolButton2;
-    ToolButton3 = commands->ToolButton3;
-    ToolButton4 = commands->ToolButton4;
-    ToolButton5 = commands->ToolButton5;
-    ToolButton6 = commands->ToolButton6;
-    ToolButton7 = commands->ToolButton7;
-
-    connect(Action3, &QAction::triggered, this, guarded([this] { Action3Execute(); }));
-    connect(Exit1, &QAction::triggered, this, guarded([this] { Exit1Execute(); }));
-    connect(Help1, &QAction::triggered, this, guarded([this] { Help1Execute(); }));
-    connect(UpdateNotifications1, &QAction::triggered, this, guarded([this] { UpdateNotifications1Execute(); }));
-    connect(SendFeedback1, &QAction::triggered, this, guarded([this] { SendFeedback1Execute(); }));
-    connect(About1, &QAction::triggered, this, guarded([this] { About1Execute(); }));
-    connect(ToolButton1, &QToolButton::clicked, this, guarded([this] { ToolButton1Click(); }));
-    connect(ToolButton2, &QToolButton::clicked, this, guarded([this] { ToolButton2Click(); }));
-    connect(Action1, &QAction::triggered, ToolButton1, &QToolButton::click);
-    connect(Action2, &QAction::triggered, ToolButton2, &QToolButton::click);
-    connect(ToolButton3, &QToolButton::clicked, this, guarded([this] { ToolButton3Click(); }));
-    connect(ToolButton4, &QToolButton::clicked, this, guarded([this] { ToolButton4Click(); }));
-    connect(ToolButton5, &QToolButton::clicked, SendFeedback1, &QAction::trigger);
-    connect(ToolButton6, &QToolButton::clicked, About1, &QAction::trigger);
-    connect(ToolButton7, &QToolButton::clicked, this, guarded([this] { ToolButton7Click(); }));
+    m_commands = new MainCommands(this);
+    const MainCommands& c = *m_commands;
+    connect(c.Action3, &QAction::triggered, this, guarded([this] { Action3Execute(); }));
+    connect(c.Exit1, &QAction::triggered, this, guarded([this] { Exit1Execute(); }));
+    connect(c.Help1, &QAction::triggered, this, guarded([this] { Help1Execute(); }));
+    connect(c.UpdateNotifications1, &QAction::triggered, this, guarded([this] { UpdateNotifications1Execute(); }));
+    connect(c.SendFeedback1, &QAction::triggered, this, guarded([this] { SendFeedback1Execute(); }));
+    connect(c.About1, &QAction::triggered, this, guarded([this] { About1Execute(); }));
+    connect(c.ToolButton1, &QToolButton::clicked, this, guarded([this] { ToolButton1Click(); }));
+    connect(c.ToolButton2, &QToolButton::clicked, this, guarded([this] { ToolButton2Click(); }));
+    connect(c.Action1, &QAction::triggered, c.ToolButton1, &QToolButton::click);
+    connect(c.Action2, &QAction::triggered, c.ToolButton2, &QToolButton::click);
+    connect(c.ToolButton3, &QToolButton::clicked, this, guarded([this] { ToolButton3Click(); }));
+    connect(c.ToolButton4, &QToolButton::clicked, this, guarded([this] { ToolButton4Click(); }));
+    connect(c.ToolButton5, &QToolButton::clicked, c.SendFeedback1, &QAction::trigger);
+    connect(c.ToolButton6, &QToolButton::clicked, c.About1, &QAction::trigger);
+    connect(c.ToolButton7, &QToolButton::clicked, this, guarded([this] { ToolButton7Click(); }));
 }
 
 void TAppForm::createEditCommands()
 {
-    MainCommands& c = *m_commands;
-    // What the status bar said of the last change is out of date once it is taken back or done again.
-    connect(c.Undo1, &QAction::triggered, this, guarded([this] {
-        m_status->clearText();
-        m_list->undo();
-    }));
-    connect(c.Redo1, &QAction::triggered, this, guarded([this] {
-        m_status->clearText();
-        m_list->redo();
-    }));
-    const std::pair<QAction*, imagelist::SortKey> sorts[] = {
-        { c.SortByName1, imagelist::SortKey::Name },
-        { c.SortByDateTaken1, imagelist::SortKey::DateTaken },
-        { c.SortByFileDate1, imagelist::SortKey::FileDate },
-        { c.SortBySize1, imagelist::SortKey::Size },
-    };
-    for (const auto& [action, key] : sorts) {
-        connect(action, &QAction::triggered, this, guarded([this, action = action, key = key] {
-            m_sorting->sort(key, m_list->selectedRows(), m_list->selection(), action->iconText());
-        }));
-    }
-    connect(c.ReverseOrder1, &QAction::triggered, this, guarded([this] {
-        m_sorting->reverse(m_list->selectedRows(), m_list->selection(), m_commands->ReverseOrder1->iconText());
-    }));
-    connect(m_history, &imagelist::RowsHistory::changed, this, &TAppForm::updateEditCommands);
-    connect(c.OpenPage1, &QAction::triggered, this, guarded([this] { OpenPage1Execute(); }));
+    m_editCommands = new EditCommands(*m_commands, *m_list, *m_history, *m_sorting, *m_status, m_dialogs, this);
+    connect(m_commands->OpenPage1, &QAction::triggered, this, guarded([this] { OpenPage1Execute(); }));
     connect(
         m_loading, &ImageLoading::pageOpened, this, [this](const page::PageContents& contents, const QString& path) {
             Panel3->showPage(contents);
             m_create->setLastPagePath(path);
         });
-    connect(c.ShowDetails1, &QAction::triggered, this, [this] { m_list->showPictures(false); });
-    connect(c.ShowPictures1, &QAction::triggered, this, [this] { m_list->showPictures(true); });
-    connect(c.LargerPictures1, &QAction::triggered, this, [this] { m_list->changePictureSize(1); });
-    connect(c.SmallerPictures1, &QAction::triggered, this, [this] { m_list->changePictureSize(-1); });
-    connect(m_list, &ImageListPane::viewChanged, this, &TAppForm::updateViewCommands);
-    updateViewCommands();
-    connect(m_list, &ImageListPane::removedAll, this, [this](int count) {
-        if (count > 1)
-            m_status->setText(tr("%1 images removed from the list; Ctrl+Z brings them back.").arg(count));
-    });
     updateEditCommands();
 }
 
@@ -212,7 +161,7 @@ void TAppForm::jobsChanged()
 {
     // A page made of half a load would surprise; everything else may go on while images arrive. Create and the
     // sorts hold the window's commands.
-    ToolButton4->setEnabled(!m_loading->busy());
+    m_commands->ToolButton4->setEnabled(!m_loading->busy());
     if (commandsHeld() != m_commandsHeld) {
         m_commandsHeld = commandsHeld();
         holdCommands(m_commandsHeld);
@@ -223,31 +172,7 @@ void TAppForm::jobsChanged()
 
 void TAppForm::updateEditCommands()
 {
-    MainCommands& c = *m_commands;
-    // Their shortcuts belong to the window, so a menu bar held by Create or a sort does not hold them.
-    const bool held = commandsHeld();
-    const bool listStill = !anyBusy();
-    c.OpenPage1->setEnabled(!held);
-    c.Undo1->setEnabled(listStill && m_history->canUndo());
-    c.Redo1->setEnabled(listStill && m_history->canRedo());
-    // The name of the step is part of the item's text; an "&" in it is no accelerator.
-    const auto named = [](const QString& command, const QString& step) {
-        return step.isEmpty() ? command : command + u' ' + QString(step).replace(u'&', QStringLiteral("&&"));
-    };
-    c.Undo1->setText(named(tr("&Undo"), m_history->undoName()));
-    c.Redo1->setText(named(tr("&Redo"), m_history->redoName()));
-    for (QAction* sort : { c.SortByName1, c.SortByDateTaken1, c.SortByFileDate1, c.SortBySize1, c.ReverseOrder1 })
-        sort->setEnabled(listStill);
-}
-
-void TAppForm::updateViewCommands()
-{
-    MainCommands& c = *m_commands;
-    const bool pictures = m_list->picturesShown();
-    (pictures ? c.ShowPictures1 : c.ShowDetails1)->setChecked(true);
-    const int size = m_list->PictureGrid1->pictureSize();
-    c.LargerPictures1->setEnabled(pictures && size < PictureGrid::LargestPicture);
-    c.SmallerPictures1->setEnabled(pictures && size > PictureGrid::SmallestPicture);
+    m_editCommands->update(commandsHeld(), !anyBusy());
 }
 
 void TAppForm::createCentralArea()
@@ -259,7 +184,6 @@ void TAppForm::createCentralArea()
     layout->setSpacing(0);
 
     m_list = new ImageListPane(this, central, layout, *m_history, m_dialogs, m_shell, m_decodeBudget);
-    ListView1 = m_list->ListView1;
 
     Panel3 = new SettingsPanel(m_dialogs, m_site.host(), central);
     layout->addWidget(Panel3);
@@ -281,24 +205,7 @@ void TAppForm::showEvent(QShowEvent* event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    if (const QScreen* s = screen()) {
-        // Never larger than the screen's free area, caption bar included: at a large scale the design size is
-        // taller than a small screen. Before the window manager frames the window its frame is not known yet.
-        const QRect available = s->availableGeometry();
-        const QRect outer = frameGeometry();
-        const QRect inner = geometry();
-        QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-            outer.bottom() - inner.bottom());
-        if (frame.isNull())
-            frame = QMargins(4, style()->pixelMetric(QStyle::PM_TitleBarHeight) + 4, 4, 4);
-        const QSize room = available.marginsRemoved(frame).size();
-        if (width() > room.width() || height() > room.height())
-            resize(std::min(width(), room.width()), std::min(height(), room.height()));
-        QRect placed = geometry().marginsAdded(frame);
-        placed.moveCenter(available.center());
-        placed.moveTopLeft(QPoint(std::max(placed.left(), available.left()), std::max(placed.top(), available.top())));
-        move(placed.topLeft());
-    }
+    widgets::placeOnScreen(*this);
     // The keyboard starts in the list, now that the tool buttons take the focus too.
     m_list->shownView()->setFocus(Qt::OtherFocusReason);
 }
@@ -396,33 +303,12 @@ void TAppForm::KlasorYukle(const QString& klasor)
 
 void TAppForm::ToolButton1Click()
 {
-    platform::OpenFilesRequest request;
-    request.title = tr("Open");
-    QStringList patterns;
-    for (const imagelist::ImageType& type : imagelist::ImageTypes()) {
-        const QString pattern = QStringLiteral("*.") + type.extension;
-        patterns << pattern;
-        request.filters << platform::FileFilter { QStringLiteral("%1 (%2)").arg(type.description, pattern), pattern };
-    }
-    request.filters.prepend({ tr("All (%1)").arg(patterns.join(u';')), patterns.join(u';') });
-    request.defaultSuffix = QStringLiteral("png");
-    request.preview = true;
-    QStringList files = m_dialogs.openFiles(this, request);
-    for (QString& file : files)
-        file = QDir::toNativeSeparators(file);
-    m_loading->addFiles(files);
+    m_loading->chooseFiles();
 }
 
 void TAppForm::OpenPage1Execute()
 {
-    platform::OpenFilesRequest request;
-    request.title = tr("Open Page");
-    request.filters = { { tr("Web page (*.html;*.htm)"), QStringLiteral("*.html;*.htm") } };
-    request.defaultSuffix = QStringLiteral("html");
-    request.multiple = false;
-    const QStringList chosen = m_dialogs.openFiles(this, request);
-    if (!chosen.isEmpty())
-        m_loading->openPage(QDir::toNativeSeparators(chosen.constFirst()));
+    m_loading->choosePage();
 }
 
 void TAppForm::ToolButton2Click()

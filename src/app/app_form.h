@@ -36,8 +36,8 @@ class RowsHistory;
 namespace mirevo::app {
 
 class CreateRun;
+class EditCommands;
 class ImageListPane;
-class ImageListView;
 class ImageLoading;
 class Job;
 class MainCommands;
@@ -119,8 +119,6 @@ private:
     void createEditCommands();
     // Undo, Redo and the sorts are offered only while nothing else changes the list.
     void updateEditCommands();
-    // The View menu follows the view shown and the grid's picture size.
-    void updateViewCommands();
 
     // A handler whose failures go to the general error report instead of into Qt's event loop.
     template <typename Handler> auto guarded(Handler handler)
@@ -142,24 +140,6 @@ private:
     std::unique_ptr<UpdatePolling> m_updates;
     QPointer<QWidget> m_focusBeforeHold;
 
-    QAction* Action1 = nullptr;
-    QAction* Action2 = nullptr;
-    QAction* Action3 = nullptr;
-    QAction* Exit1 = nullptr;
-    QAction* Help1 = nullptr;
-    QAction* UpdateNotifications1 = nullptr;
-    QAction* SendFeedback1 = nullptr;
-    QAction* About1 = nullptr;
-
-    QToolButton* ToolButton1 = nullptr;
-    QToolButton* ToolButton2 = nullptr;
-    QToolButton* ToolButton3 = nullptr;
-    QToolButton* ToolButton4 = nullptr;
-    QToolButton* ToolButton5 = nullptr;
-    QToolButton* ToolButton6 = nullptr;
-    QToolButton* ToolButton7 = nullptr;
-
-    ImageListView* ListView1 = nullptr;
     SettingsPanel* Panel3 = nullptr;
     StatusProgress* m_status = nullptr;
     ImageLoading* m_loading = nullptr;
@@ -169,6 +149,7 @@ private:
     QList<Job*> m_jobs;
     bool m_commandsHeld = false;
     MainCommands* m_commands = nullptr;
+    EditCommands* m_editCommands = nullptr;
 };
 
 } // namespace mirevo::app

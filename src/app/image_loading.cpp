@@ -55,6 +55,37 @@ void ImageLoading::KlasorYukle(const QString& klasor)
     enqueue(Folders { { klasor } });
 }
 
+void ImageLoading::chooseFiles()
+{
+    platform::OpenFilesRequest request;
+    request.title = tr("Open");
+    QStringList patterns;
+    for (const imagelist::ImageType& type : imagelist::ImageTypes()) {
+        const QString pattern = QStringLiteral("*.") + type.extension;
+        patterns << pattern;
+        request.filters << platform::FileFilter { QStringLiteral("%1 (%2)").arg(type.description, pattern), pattern };
+    }
+    request.filters.prepend({ tr("All (%1)").arg(patterns.join(u';')), patterns.join(u';') });
+    request.defaultSuffix = QStringLiteral("png");
+    request.preview = true;
+    QStringList files = m_dialogs.openFiles(m_window, request);
+    for (QString& file : files)
+        file = QDir::toNativeSeparators(file);
+    addFiles(files);
+}
+
+void ImageLoading::choosePage()
+{
+    platform::OpenFilesRequest request;
+    request.title = tr("Open Page");
+    request.filters = { { tr("Web page (*.html;*.htm)"), QStringLiteral("*.html;*.htm") } };
+    request.defaultSuffix = QStringLiteral("html");
+    request.multiple = false;
+    const QStringList chosen = m_dialogs.openFiles(m_window, request);
+    if (!chosen.isEmpty())
+        openPage(QDir::toNativeSeparators(chosen.constFirst()));
+}
+
 void ImageLoading::chooseFolders()
 {
     platform::FoldersRequest request;

@@ -42,6 +42,10 @@ public:
     // Appends every image of the folder tree `klasor`.
     void KlasorYukle(const QString& klasor);
 
+    // Add File: the file dialog, then the files chosen.
+    void chooseFiles();
+    // Open Page: the file dialog, then the page chosen.
+    void choosePage();
     // Add Folder: the folder dialog, opening where the last folder came from, then the folders chosen.
     void chooseFolders();
 
