@@ -71,11 +71,14 @@ public:
         qsizetype p = 0;
         if (m_b.startsWith("\xEF\xBB\xBF"))
             p = 3; // an editor's byte-order mark
-        for (const char* text : { "<!DOCTYPE html>", "<html>", "<head>", "<title>Image Gallery</title>" }) {
+        for (const char* text : { "<!DOCTYPE html>", "<html>", "<head>" }) {
             if (!line(p, text))
                 fail();
         }
-        if (!readScripts(p))
+        // Written since pages name their character set; pages from before it are read as well.
+        if (at(p, CharsetLine))
+            line(p, CharsetLine);
+        if (!line(p, "<title>Image Gallery</title>") || !readScripts(p))
             fail();
         if (!line(p, "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">") || !line(p, "</head>")
             || !lit(p, "<body style=\"background-color: "))

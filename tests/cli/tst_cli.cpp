@@ -1376,6 +1376,22 @@ private slots:
         QCOMPARE(QString::fromUtf8(read(page)), expected);
     }
 
+    // A page written before pages named their character set opens, and is written again with it.
+    void aPageWithoutTheCharacterSetIsWrittenWithIt()
+    {
+        QTemporaryDir dir;
+        const QString image = test::writeFileIn(dir, QStringLiteral("Çiçek.png"), test::qtImage({ 3, 2 }, "png"));
+        const QString page = dir.filePath("g.html");
+        QCOMPARE(run({ "-q", "-o", page, "--header", QStringLiteral("Çiçekler"), image }).status, 0);
+        const QByteArray written = read(page);
+        QVERIFY(written.startsWith("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>"));
+        QVERIFY(test::writeFile(page, QByteArray(written).replace("<meta charset=\"utf-8\">\r\n", "")));
+        const Run r = run({ "--from", page, "-o", page });
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.status, 0);
+        QCOMPARE(read(page), written);
+    }
+
     // A page we did not write is refused, naming its first line that does not fit; the output is not touched.
     void foreignPagesAreRefused()
     {

@@ -252,29 +252,29 @@ private slots:
         QTest::addColumn<QString>("message");
         const QStringList images = { "/w/a.jpg", "/w/b.jpg", "/w/c.jpg", "/w/d.jpg", "/w/e.jpg", "/w/f.jpg" };
         TGallerySettings settings = with(TLinkMode::Popup, [](TGallerySettings& s) { s.Columns = 2; });
-        // Lines 1-11: the head and the header; 12: the gallery's block; 13-15: three rows of two.
+        // Lines 1-12: the head and the header; 13: the gallery's block; 14-16: three rows of two.
         const QByteArray page = buildGalleryPageBytes(images, settings, "/w/gallery.html", Cdn, PathStyle::Posix);
         const auto replaced
             = [&page](const QByteArray& from, const QByteArray& to) { return QByteArray(page).replace(from, to); };
         QTest::newRow("empty") << QByteArray() << notOurs(1);
         QTest::newRow("another page") << QByteArray("<!DOCTYPE html>\r\n<html>\r\n<body>hello</body>\r\n</html>\r\n")
                                       << notOurs(3);
-        QTest::newRow("a changed title") << replaced("Image Gallery", "My Pictures") << notOurs(4);
-        QTest::newRow("a script that was swapped") << replaced("sha512-v2CJ", "sha512-AAAA") << notOurs(5);
+        QTest::newRow("a changed title") << replaced("Image Gallery", "My Pictures") << notOurs(5);
+        QTest::newRow("a script that was swapped") << replaced("sha512-v2CJ", "sha512-AAAA") << notOurs(6);
         QTest::newRow("a line added in the gallery")
-            << replaced("<a href=\"c.jpg\">", "<p>new</p>\r\n<a href=\"c.jpg\">") << notOurs(14);
+            << replaced("<a href=\"c.jpg\">", "<p>new</p>\r\n<a href=\"c.jpg\">") << notOurs(15);
         QTest::newRow("an image without its link")
-            << replaced("<a href=\"d.jpg\"><img src=\"d.jpg\"", "<img src=\"d.jpg\"") << notOurs(14);
+            << replaced("<a href=\"d.jpg\"><img src=\"d.jpg\"", "<img src=\"d.jpg\"") << notOurs(15);
         QTest::newRow("a link to another file than its image")
-            << replaced("<img src=\"e.jpg\"", "<img src=\"x.jpg\"") << notOurs(15);
+            << replaced("<img src=\"e.jpg\"", "<img src=\"x.jpg\"") << notOurs(16);
         QTest::newRow("an image of another style") << replaced(
             "<img src=\"f.jpg\" alt=\"f\" style=\"height: 100px", "<img src=\"f.jpg\" alt=\"f\" style=\"height: 9px")
-                                                   << notOurs(15);
+                                                   << notOurs(16);
         QTest::newRow("a row of another length")
-            << replaced("</a><br>\r\n<a href=\"e.jpg\">", "</a><a href=\"e.jpg\">") << notOurs(14);
-        QTest::newRow("a changed script at the end") << replaced("preload: [0,1]", "preload: [0,2]") << notOurs(28);
-        QTest::newRow("something after the end") << page + "<!-- more -->\r\n" << notOurs(41);
-        QTest::newRow("cut short") << page.left(page.indexOf("<a href=\"e.jpg\"")) << notOurs(15);
+            << replaced("</a><br>\r\n<a href=\"e.jpg\">", "</a><a href=\"e.jpg\">") << notOurs(15);
+        QTest::newRow("a changed script at the end") << replaced("preload: [0,1]", "preload: [0,2]") << notOurs(29);
+        QTest::newRow("something after the end") << page + "<!-- more -->\r\n" << notOurs(42);
+        QTest::newRow("cut short") << page.left(page.indexOf("<a href=\"e.jpg\"")) << notOurs(16);
     }
 
     void foreignPagesAreRefused()
@@ -494,6 +494,30 @@ private slots:
             QVERIFY2(read.localScripts == (scripts && settings.LinkMode == TLinkMode::Popup), qPrintable(where));
             QVERIFY2(writtenAgain(read, pagePath, style, thumbnails, scripts) == bytes, qPrintable(where));
         }
+    }
+
+    // Pages written before they named their character set open, and are written again with it.
+    void pagesWithoutTheCharacterSetOpen()
+    {
+        const QStringList images = { QStringLiteral("/w/Çiçek.jpg"), "/w/b.jpg" };
+        const TGallerySettings settings
+            = with(TLinkMode::Popup, [](TGallerySettings& s) { s.HeaderText = QStringLiteral("Çiçekler"); });
+        const QByteArray page = buildGalleryPageBytes(images, settings, "/w/g.html", Cdn, PathStyle::Posix);
+        QVERIFY(page.startsWith("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>"));
+        for (const QByteArray& older : { QByteArray(page).replace("<meta charset=\"utf-8\">\r\n", ""),
+                 QByteArray(page).replace("<meta charset=\"utf-8\">\r\n", "").replace("\r\n", "\n") }) {
+            const PageContents read = parseGalleryPage(older, "/w/g.html", PathStyle::Posix);
+            QCOMPARE(read.images, images);
+            QCOMPARE(read.settings, settings);
+            QCOMPARE(buildGalleryPageBytes(read.images, read.settings, "/w/g.html", Cdn, PathStyle::Posix), page);
+        }
+        // Only where it is written: another place, or twice, does not fit.
+        QCOMPARE(refusal(QByteArray(page).replace("<title>Image Gallery</title>\r\n",
+                     "<title>Image Gallery</title>\r\n<meta charset=\"utf-8\">\r\n")),
+            notOurs(6));
+        QCOMPARE(refusal(QByteArray(page).replace(
+                     "<meta charset=\"utf-8\">\r\n", "<meta charset=\"utf-8\">\r\n<meta charset=\"utf-8\">\r\n")),
+            notOurs(5));
     }
 
     void addressesBecomePaths_data()
