@@ -1376,6 +1376,52 @@ private slots:
         QCOMPARE(QString::fromUtf8(read(page)), expected);
     }
 
+    // A page read back never steers a run: an address with a zero byte or of another host, or a square of
+    // thumbnails that --thumbnail-size would refuse, refuses the page whole; nothing is listed or written.
+    void hostilePagesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("from"); // in the page the program wrote
+        QTest::addColumn<QByteArray>("to");
+        QTest::addColumn<QString>("message");
+        // Lines 1-9: the head and the header; 10: the gallery's block; 11: the images.
+        const QString line11 = QStringLiteral("g.html: line 11 is not part of a page that Mirevo writes");
+        QTest::newRow("an escaped zero byte in an address")
+            << QByteArray("href=\"b.png\"") << QByteArray("href=\"b.png%00.jpg\"") << line11;
+        QTest::newRow("a zero byte in an alternative text")
+            << QByteArray("alt=\"b\"") << QByteArray("alt=\"b\0c\"", 9) << line11;
+        QTest::newRow("a file address of another host")
+            << QByteArray("href=\"b.png\"") << QByteArray("href=\"file://pics/b.png\"") << line11;
+        QTest::newRow("a square of thumbnails too large")
+            << QByteArray("data-thumbnail-box=\"96\"") << QByteArray("data-thumbnail-box=\"999999\"")
+            << "g.html: line 10: data-thumbnail-box takes a whole number from 1 to 4096, not 999999.";
+    }
+
+    void hostilePagesAreRefused()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString a = test::writeFileIn(dir, QStringLiteral("a.png"), test::qtImage({ 3, 2 }, "png"));
+        const QString b = test::writeFileIn(dir, QStringLiteral("b.png"), test::qtImage({ 5, 4 }, "png"));
+        const QString page = dir.filePath("g.html");
+        QCOMPARE(
+            run({ "-q", "-o", page, "--link", "same-tab", "--thumbnails", "--thumbnail-size", "96", a, b }).status, 0);
+        QByteArray bytes = read(page);
+        QVERIFY(bytes.contains(from));
+        QVERIFY(test::writeFile(page, bytes.replace(from, to)));
+        const QString output = test::writeFileIn(dir, QStringLiteral("out.html"), "kept");
+        for (const QStringList& arguments : { QStringList { "--from", page, "--list", "--null" },
+                 QStringList { "--from", page, "-o", output }, QStringList { "--from", page, "-o", page } }) {
+            const Run r = run(arguments);
+            QCOMPARE(r.err, "mirevo-page: " + message + "\n");
+            QCOMPARE(r.status, 1);
+            QCOMPARE(r.out, QString());
+        }
+        QCOMPARE(read(output), QByteArray("kept"));
+        QCOMPARE(read(page), bytes);
+    }
+
     // A page written before pages named their character set opens, and is written again with it.
     void aPageWithoutTheCharacterSetIsWrittenWithIt()
     {
