@@ -105,24 +105,35 @@ void stopping(const char* title, const QString& path)
     longest = std::max(longest, end - last);
     const double whole = ms(end - start);
 
-    double latest = 0;
+    // Seen: the question answered with the stop; over: the read has returned, its memory given back.
+    double latestSeen = 0;
+    double latestOver = 0;
     int stoppedReads = 0;
     for (int tenth = 1; tenth <= 9; ++tenth) {
         std::atomic_bool stop = false;
         bool ended = true;
-        std::thread reader([&] { ended = readOnce(path, [&stop] { return stop.load(); }); });
+        Clock::time_point seen;
+        std::thread reader([&] {
+            ended = readOnce(path, [&] {
+                if (!stop.load())
+                    return false;
+                seen = Clock::now();
+                return true;
+            });
+        });
         std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(whole * tenth / 10));
         const Clock::time_point asked = Clock::now();
         stop = true;
         reader.join();
         if (!ended) {
-            latest = std::max(latest, ms(Clock::now() - asked));
+            latestSeen = std::max(latestSeen, ms(seen - asked));
+            latestOver = std::max(latestOver, ms(Clock::now() - asked));
             ++stoppedReads;
         }
     }
     std::printf("%s: a whole read %.1f ms, %lld questions, longest stretch without one %.2f ms; "
-                "a stop heeded within %.2f ms (%d of 9 reads stopped)\n",
-        title, whole, questions, ms(longest), latest, stoppedReads);
+                "a stop seen within %.2f ms, the read over within %.2f ms (%d of 9 reads stopped)\n",
+        title, whole, questions, ms(longest), latestSeen, latestOver, stoppedReads);
 }
 
 } // namespace
