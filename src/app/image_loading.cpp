@@ -296,7 +296,7 @@ void ImageLoading::loadPage(const QString& path, Failures& failures)
 {
     page::PageContents contents;
     try {
-        contents = page::readGalleryPage(path);
+        contents = page::readGalleryPage(path, page::nativePathStyle(), [this] { return stopping(); });
     } catch (const platform::Error& error) {
         // The list and the settings stay as they are.
         post([this, message = error.message()] {

@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include "page/thumbnail_box.h"
 #include "thumbs/thumbnails.h"
 
 #include <QCommandLineParser>
@@ -132,8 +133,8 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& defaul
     } else if (parser.isSet(thumbnailSize)) {
         bool number = false;
         line.thumbnailBox = parser.value(thumbnailSize).toInt(&number);
-        if (!number || line.thumbnailBox < 1 || line.thumbnailBox > thumbs::LargestBox)
-            return fail(QStringLiteral("--thumbnail-size takes a whole number from 1 to %1.").arg(thumbs::LargestBox));
+        if (!number || line.thumbnailBox < page::SmallestThumbnailBox || line.thumbnailBox > page::LargestThumbnailBox)
+            return fail(page::thumbnailBoxRangeText(QStringLiteral("--thumbnail-size")) + u'.');
     }
 
     page::TGallerySettings& settings = line.settings;

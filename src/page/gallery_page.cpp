@@ -54,6 +54,7 @@ QByteArray buildGalleryPageBytes(const QStringList& imagePaths, const TGallerySe
     line("<!DOCTYPE html>");
     line("<html>");
     line("<head>");
+    line(CharsetLine);
     line("<title>Image Gallery</title>");
     if (popup && scriptsFolder) {
         // Beside the page, where a browser that opens it from disk has no origin for an integrity check.

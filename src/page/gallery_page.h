@@ -23,6 +23,10 @@ struct PageThumbnails {
 inline constexpr char ThumbnailBoxAttribute[] = "data-thumbnail-box";
 inline constexpr char OriginalAttribute[] = "data-original";
 
+// The line right after <head> that names the page's encoding, within the first bytes where browsers look for it:
+// a web server that sends no character set would otherwise have the page read in another one.
+inline constexpr char CharsetLine[] = "<meta charset=\"utf-8\">";
+
 // The lines of the gallery page for the images at `imagePaths`, in order, to be saved at `pagePath`.
 QStringList BuildGalleryPage(const QStringList& imagePaths, const TGallerySettings& settings, const QString& pagePath,
     const QString& cdnHost, PathStyle style = nativePathStyle(),

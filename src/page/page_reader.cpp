@@ -3,6 +3,7 @@
 #include "gallery_page.h"
 #include "lightbox_files.h"
 #include "platform/read_only_file.h"
+#include "thumbnail_box.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,12 +21,16 @@ constexpr QByteArrayView FooterOpen = "<div style=\"text-align: center\"><p>";
 constexpr QByteArrayView FooterClose = "</p></div>";
 constexpr QByteArrayView StyleOpen = "\" style=\"height: ";
 constexpr QByteArrayView StyleClose = "\">";
+constexpr QByteArrayView StyleSeparators[] = { "; width: ", "; margin: ", "; border: " };
 constexpr QByteArrayView ImageOpen = "<img src=\"";
 constexpr QByteArrayView Lazy = "\" loading=\"lazy\" decoding=\"async";
 
 // Texts that go into the page as typed may repeat the markup around them; each way of reading them that fits
 // costs a pass over the rest of the page, so a page that offers more than this many is not read.
 constexpr int MaxAttempts = 32;
+
+// Long searches and comparisons go in pieces of this size, asking between them whether to stop.
+constexpr qsizetype Piece = qsizetype(1) << 20;
 
 QString notOurPageText(const QString& pagePath, qsizetype line)
 {
@@ -53,29 +58,114 @@ QList<QByteArray> tailLines(bool popup)
     return tail.split('\n');
 }
 
-struct Image {
-    QByteArrayView url;
-};
+QString stoppedText(const QString& pagePath)
+{
+    return QStringLiteral("Reading %1 was stopped.").arg(QFileInfo(pagePath).fileName());
+}
+
+// "C:" alone, or "C:" and a path from that drive's root.
+bool startsWithDrive(QByteArrayView text)
+{
+    const char letter = char(text.isEmpty() ? 0 : text[0] | 0x20);
+    return text.size() >= 2 && letter >= 'a' && letter <= 'z' && text[1] == ':' && (text.size() == 2 || text[2] == '/');
+}
 
 class Reader {
 public:
-    Reader(QByteArrayView bytes, const QString& pagePath, PathStyle style)
+    Reader(QByteArrayView bytes, const QString& pagePath, PathStyle style, const std::function<bool()>& stop)
         : m_b(bytes)
         , m_pagePath(pagePath)
         , m_style(style)
+        , m_stop(stop)
     {
     }
 
     PageContents read()
     {
+        // No page of ours holds a zero byte, and none may reach a path, a page written again or a listing. The
+        // first line that does not fit is the first one with a zero byte, unless one before it does not fit.
+        const qsizetype zero = find(QByteArrayView("\0", 1), 0);
+        try {
+            readPage();
+        } catch (const NotOurPage&) {
+            if (zero < 0 || zero >= m_furthest)
+                throw;
+        }
+        if (zero >= 0) {
+            m_furthest = zero;
+            fail();
+        }
+        return m_contents;
+    }
+
+private:
+    // The texts of the page as they stand in it: only the reading that fits is turned into text.
+    struct Texts {
+        QByteArrayView background, header, height, width, margin, border, footer;
+    };
+
+    QByteArrayView m_b;
+    QString m_pagePath;
+    PathStyle m_style;
+    const std::function<bool()>& m_stop;
+    qsizetype m_furthest = 0;
+    int m_attempts = 0;
+    int m_headerEnds = 0;
+    bool m_frozen = false;
+    bool m_popup = false;
+    qsizetype m_footerClose = -1;
+    int m_box = 0;
+    qsizetype m_boxAt = -1;
+    Texts m_texts;
+    PageContents m_contents;
+
+    void checkStop() const
+    {
+        if (m_stop && m_stop())
+            throw ReadStopped(stoppedText(m_pagePath));
+    }
+
+    // The first `needle` at `from` or after that ends by `end` (the page's end when negative); -1 when none.
+    qsizetype find(QByteArrayView needle, qsizetype from, qsizetype end = -1) const
+    {
+        if (end < 0 || end > m_b.size())
+            end = m_b.size();
+        for (qsizetype start = from; start + needle.size() <= end; start += Piece) {
+            checkStop();
+            const qsizetype pieceEnd = std::min(end, start + Piece + needle.size() - 1);
+            const qsizetype at = m_b.first(pieceEnd).indexOf(needle, start);
+            if (at >= 0)
+                return at;
+        }
+        return -1;
+    }
+
+    // The last `needle` in the page; -1 when none.
+    qsizetype findLast(QByteArrayView needle) const
+    {
+        for (qsizetype end = m_b.size(); end >= needle.size(); end -= Piece) {
+            checkStop();
+            const qsizetype start = std::max<qsizetype>(0, end - Piece - needle.size() + 1);
+            const qsizetype at = m_b.sliced(start, end - start).lastIndexOf(needle);
+            if (at >= 0)
+                return start + at;
+        }
+        return -1;
+    }
+
+    void readPage()
+    {
         qsizetype p = 0;
         if (m_b.startsWith("\xEF\xBB\xBF"))
             p = 3; // an editor's byte-order mark
-        for (const char* text : { "<!DOCTYPE html>", "<html>", "<head>", "<title>Image Gallery</title>" }) {
+        for (const char* text : { "<!DOCTYPE html>", "<html>", "<head>" }) {
             if (!line(p, text))
                 fail();
         }
-        if (!readScripts(p))
+        // Written since pages name their character set; pages from before it are read as well.
+        if (at(p, CharsetLine))
+            line(p, CharsetLine);
+        if (!line(p, "<title>Image Gallery</title>") || !readScripts(p))
             fail();
         if (!line(p, "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">") || !line(p, "</head>")
             || !lit(p, "<body style=\"background-color: "))
@@ -85,26 +175,26 @@ public:
         const qsizetype backgroundStart = p;
         qsizetype headerStart = -1;
         for (qsizetype from = p; headerStart < 0;) {
-            const qsizetype at = m_b.indexOf(StyleClose, from);
+            const qsizetype at = find(StyleClose, from);
             if (at < 0) {
                 note(backgroundStart);
                 fail();
             }
             qsizetype q = at + StyleClose.size();
             if (eol(q) && lit(q, HeaderOpen)) {
-                m_contents.settings.BackgroundColor = text(backgroundStart, at);
+                m_texts.background = m_b.sliced(backgroundStart, at - backgroundStart);
                 headerStart = q;
             }
             from = at + 1;
         }
 
-        m_footerClose = m_b.lastIndexOf(FooterClose);
+        m_footerClose = findLast(FooterClose);
         const QByteArray galleryBlock = m_popup ? "<div class=\"popup-gallery\" style=\"text-align: center\""
                                                 : "<div style=\"text-align: center\"";
         const QByteArray boxAttribute = QByteArray(" ") + ThumbnailBoxAttribute + "=\"";
         // The header ends where the gallery's block begins: the first place after which the rest fits.
         for (qsizetype from = headerStart;;) {
-            const qsizetype at = m_b.indexOf(HeaderClose, from);
+            const qsizetype at = find(HeaderClose, from);
             if (at < 0)
                 break;
             from = at + 1;
@@ -112,31 +202,19 @@ public:
             if (!eol(q) || !lit(q, galleryBlock))
                 continue;
             m_box = 0;
+            m_boxAt = q;
             if (lit(q, boxAttribute) && !readNumber(q, m_box))
                 continue;
             if (!lit(q, ">") || !eol(q))
                 continue;
             if (++m_headerEnds > MaxAttempts)
                 break;
-            m_contents.settings.HeaderText = text(headerStart, at);
+            m_texts.header = m_b.sliced(headerStart, at - headerStart);
             if (readGallery(q))
-                return m_contents;
+                return;
         }
         fail();
     }
-
-private:
-    QByteArrayView m_b;
-    QString m_pagePath;
-    PathStyle m_style;
-    qsizetype m_furthest = 0;
-    int m_attempts = 0;
-    int m_headerEnds = 0;
-    bool m_frozen = false;
-    bool m_popup = false;
-    qsizetype m_footerClose = -1;
-    int m_box = 0;
-    PageContents m_contents;
 
     // Where the reading stopped that fits no further. Only the first way of reading the texts counts: the others
     // take markup for text and may run past the line that is wrong.
@@ -146,11 +224,19 @@ private:
             m_furthest = std::max(m_furthest, at);
     }
 
-    [[noreturn]] void fail() const
+    qsizetype lineAt(qsizetype at) const
     {
-        const qsizetype at = std::min(m_furthest, m_b.size());
-        throw NotOurPage(notOurPageText(m_pagePath, m_b.first(at).count('\n') + 1));
+        const QByteArrayView before = m_b.first(std::min(at, m_b.size()));
+        qsizetype lines = 1;
+        for (qsizetype start = 0; start < before.size(); start += Piece) {
+            checkStop();
+            const QByteArrayView piece = before.sliced(start, std::min(Piece, before.size() - start));
+            lines += std::count(piece.begin(), piece.end(), '\n');
+        }
+        return lines;
     }
+
+    [[noreturn]] void fail() const { throw NotOurPage(notOurPageText(m_pagePath, lineAt(m_furthest))); }
 
     // One way of reading the rest of the page; once one has failed, where the others stop is not told.
     template <typename Read> bool attempt(Read read)
@@ -165,13 +251,24 @@ private:
     bool lit(qsizetype& p, QByteArrayView s)
     {
         const qsizetype n = std::min(s.size(), m_b.size() - p);
-        const auto [mine, theirs] = std::mismatch(m_b.begin() + p, m_b.begin() + p + n, s.begin());
-        if (theirs == s.end()) {
-            p += s.size();
-            return true;
+        // A style may be as long as the page: compared in pieces.
+        for (qsizetype done = 0; done < n; done += Piece) {
+            if (done > 0)
+                checkStop();
+            const qsizetype length = std::min(n - done, Piece);
+            const char* const mine = m_b.data() + p + done;
+            const char* const theirs = s.data() + done;
+            if (std::memcmp(mine, theirs, size_t(length)) != 0) {
+                note(p + done + (std::mismatch(mine, mine + length, theirs).first - mine));
+                return false;
+            }
         }
-        note(p + (mine - (m_b.begin() + p)));
-        return false;
+        if (n < s.size()) {
+            note(p + n);
+            return false;
+        }
+        p += s.size();
+        return true;
     }
     bool at(qsizetype p, QByteArrayView s) const { return m_b.sliced(p).startsWith(s); }
 
@@ -202,18 +299,37 @@ private:
         return true;
     }
 
-    QString text(qsizetype from, qsizetype to) const { return QString::fromUtf8(m_b.sliced(from, to - from)); }
+    // UTF-8 as text, in pieces cut between characters.
+    QString text(QByteArrayView bytes) const
+    {
+        if (bytes.size() <= Piece)
+            return QString::fromUtf8(bytes);
+        QString out;
+        out.reserve(bytes.size()); // never more UTF-16 units than bytes: nothing is moved as it grows
+        while (!bytes.isEmpty()) {
+            checkStop();
+            qsizetype cut = std::min(bytes.size(), Piece);
+            for (int back = 0; back < 3 && cut < bytes.size() && (uchar(bytes[cut]) & 0xC0) == 0x80; ++back)
+                --cut;
+            out += QString::fromUtf8(bytes.first(cut));
+            bytes = bytes.sliced(cut);
+        }
+        return out;
+    }
 
-    // An address as we write it: percent-encoded, so without spaces, quotes or angle brackets, up to its quote.
+    // An address as we write it: percent-encoded, so without spaces, quotes, angle brackets or an escaped zero
+    // byte, up to its quote.
     bool url(qsizetype& p, QByteArrayView& out)
     {
         const qsizetype start = p;
         while (p < m_b.size() && m_b[p] != '"') {
             const uchar c = uchar(m_b[p]);
-            if (c <= ' ' || c == '<' || c == '>' || c >= 0x80) {
+            if (c <= ' ' || c == '<' || c == '>' || c >= 0x80 || (c == '%' && at(p + 1, "00"))) {
                 note(p);
                 return false;
             }
+            if (((p - start) & (Piece - 1)) == Piece - 1)
+                checkStop();
             ++p;
         }
         if (p == m_b.size()) {
@@ -224,11 +340,22 @@ private:
         return true;
     }
 
+    // An image's address that names a file here; where it does not, the line does not fit.
+    bool imageAddress(qsizetype start, QByteArrayView url)
+    {
+        if (url.startsWith("file://") && !imagePathFromUrl(url, QString(), m_style)) {
+            note(start);
+            return false;
+        }
+        return true;
+    }
+
+    // A whole number as the writer writes one; one out of the range of thumbnails is told once the rest fits.
     bool readNumber(qsizetype& p, int& value)
     {
         const qsizetype start = p;
         value = 0;
-        while (p < m_b.size() && p - start < 6 && m_b[p] >= '0' && m_b[p] <= '9')
+        while (p < m_b.size() && p - start < 9 && m_b[p] >= '0' && m_b[p] <= '9')
             value = value * 10 + (m_b[p++] - '0');
         return p > start && m_b[start] != '0' && lit(p, "\"");
     }
@@ -238,9 +365,9 @@ private:
         if (lit(p, "<script src=\"https://")) {
             // From the network: the host is the build's, taken as the page has it.
             const qsizetype hostStart = p;
-            const qsizetype lineEnd = m_b.indexOf('\n', p);
-            const qsizetype hostEnd = m_b.indexOf(JqueryFile.cdnPath, p);
-            if (hostEnd < 0 || (lineEnd >= 0 && hostEnd > lineEnd)) {
+            const qsizetype lineEnd = find("\n", p);
+            const qsizetype hostEnd = find(JqueryFile.cdnPath, p, lineEnd < 0 ? -1 : lineEnd);
+            if (hostEnd < 0) {
                 note(p);
                 return false;
             }
@@ -291,8 +418,12 @@ private:
     {
         bool linked = layout.link ? *layout.link != TLinkMode::NoLink : (m_popup || at(p, "<a href=\""));
         QByteArrayView href;
+        qsizetype hrefAt = -1;
         if (linked) {
-            if (!lit(p, "<a href=\"") || !url(p, href))
+            if (!lit(p, "<a href=\""))
+                return false;
+            hrefAt = p;
+            if (!url(p, href))
                 return false;
             if (!layout.link)
                 layout.link = m_popup                ? TLinkMode::Popup
@@ -305,14 +436,22 @@ private:
         }
         QByteArrayView source;
         QByteArrayView original;
-        if (!lit(p, "<img src=\"") || !url(p, source))
+        if (!lit(p, "<img src=\""))
+            return false;
+        const qsizetype sourceAt = p;
+        if (!url(p, source))
             return false;
         const QByteArray originalAttribute = QByteArray("\" ") + OriginalAttribute + "=\"";
-        if (!linked && at(p, originalAttribute) && (!lit(p, originalAttribute) || !url(p, original)))
-            return false;
+        qsizetype originalAt = -1;
+        if (!linked && at(p, originalAttribute)) {
+            lit(p, originalAttribute);
+            originalAt = p;
+            if (!url(p, original))
+                return false;
+        }
         if (!lit(p, "\" alt=\""))
             return false;
-        const qsizetype altEnd = m_b.indexOf('"', p);
+        const qsizetype altEnd = find("\"", p);
         if (altEnd < 0) {
             note(m_b.size());
             return false;
@@ -328,24 +467,7 @@ private:
             return false;
         }
         image = linked ? href : !original.isNull() ? original : source;
-        return true;
-    }
-
-    // The height, width, margin and border out of an image's style; the first way of reading them writes the same.
-    bool readStyle(QByteArrayView style, TGallerySettings& settings)
-    {
-        QByteArrayView rest = style.sliced(StyleOpen.size(), style.size() - StyleOpen.size() - StyleClose.size());
-        QString* const fields[] = { &settings.ThumbnailHeight, &settings.ThumbnailWidth, &settings.Margin };
-        const QByteArrayView separators[] = { "; width: ", "; margin: ", "; border: " };
-        for (int i = 0; i < 3; ++i) {
-            const qsizetype at = rest.indexOf(separators[i]);
-            if (at < 0)
-                return false;
-            *fields[i] = QString::fromUtf8(rest.first(at));
-            rest = rest.sliced(at + separators[i].size());
-        }
-        settings.Border = QString::fromUtf8(rest);
-        return true;
+        return imageAddress(linked ? hrefAt : !original.isNull() ? originalAt : sourceAt, image);
     }
 
     // After an image and its link's end: the images on the line go on, the line ends, or the gallery does.
@@ -381,27 +503,45 @@ private:
             return false;
         const qsizetype styleStart = p - StyleOpen.size();
         const bool linked = *layout.link != TLinkMode::NoLink;
-        // The style's texts may hold its closing quote and bracket; the same style closes every image.
-        for (qsizetype from = p;;) {
-            const qsizetype at = m_b.indexOf(StyleClose, from);
+        // The style's texts may hold its closing quote and bracket; the same style closes every image. A style
+        // never holds an image of its own (that would take a changed gallery for one image's style): it ends
+        // before the next image's markup does, and what it is read from is never read again for this gallery.
+        const qsizetype nextImage = find(ImageOpen, p);
+        const qsizetype styleLimit = nextImage < 0 ? m_b.size() : nextImage + ImageOpen.size() - 1;
+        // Its separators are the first ones in it, in order: where the last one ends, the shortest style begins.
+        qsizetype separators[std::size(StyleSeparators)];
+        for (qsizetype i = 0, from = p; i < qsizetype(std::size(StyleSeparators)); ++i) {
+            separators[i] = find(StyleSeparators[i], from, styleLimit);
+            if (separators[i] < 0) {
+                note(p);
+                return false;
+            }
+            from = separators[i] + StyleSeparators[i].size();
+        }
+        const qsizetype borderStart = separators[2] + StyleSeparators[2].size();
+        for (qsizetype from = borderStart;;) {
+            const qsizetype at = find(StyleClose, from, styleLimit);
             if (at < 0) {
-                note(m_b.size());
+                note(p);
                 return false;
             }
             from = at + 1;
             const qsizetype end = at + StyleClose.size();
-            TGallerySettings settings = m_contents.settings;
-            const QByteArrayView style = m_b.sliced(styleStart, end - styleStart);
-            // A style never holds an image of its own: that would take a changed gallery for one image's style.
-            if (!followsImage(end, linked) || style.contains(ImageOpen) || !readStyle(style, settings))
+            if (!followsImage(end, linked))
                 continue;
             if (m_attempts >= MaxAttempts)
                 return false;
-            const TGallerySettings before = m_contents.settings;
-            m_contents.settings = settings;
+            const Texts before = m_texts;
+            m_texts.height = m_b.sliced(p, separators[0] - p);
+            m_texts.width = m_b.sliced(
+                separators[0] + StyleSeparators[0].size(), separators[1] - separators[0] - StyleSeparators[0].size());
+            m_texts.margin = m_b.sliced(
+                separators[1] + StyleSeparators[1].size(), separators[2] - separators[1] - StyleSeparators[1].size());
+            m_texts.border = m_b.sliced(borderStart, at - borderStart);
+            const QByteArrayView style = m_b.sliced(styleStart, end - styleStart);
             if (attempt([&] { return readImages(start, layout, style); }))
                 return true;
-            m_contents.settings = before;
+            m_texts = before;
         }
     }
 
@@ -412,6 +552,7 @@ private:
         int columns = 0; // not known until a row ends
         int inRow = 0;
         for (;;) {
+            checkStop();
             QByteArrayView image;
             if (!readImageStart(p, layout, image) || !lit(p, style) || (linked && !lit(p, "</a>")))
                 return false;
@@ -465,26 +606,44 @@ private:
             note(p);
             return false;
         }
+        // Everything else fits: a square that no run would make is told as such.
+        if (m_box > LargestThumbnailBox) {
+            throw NotOurPage(QStringLiteral("%1: line %2: %3, not %4.")
+                                 .arg(QFileInfo(m_pagePath).fileName())
+                                 .arg(lineAt(m_boxAt))
+                                 .arg(thumbnailBoxRangeText(QString::fromLatin1(ThumbnailBoxAttribute)))
+                                 .arg(m_box));
+        }
 
-        m_contents.settings.FooterText = text(footerStart, m_footerClose);
-        m_contents.settings.LinkMode = *layout.link;
+        TGallerySettings& settings = m_contents.settings;
+        settings.BackgroundColor = text(m_texts.background);
+        settings.HeaderText = text(m_texts.header);
+        settings.ThumbnailHeight = text(m_texts.height);
+        settings.ThumbnailWidth = text(m_texts.width);
+        settings.Margin = text(m_texts.margin);
+        settings.Border = text(m_texts.border);
+        settings.FooterText = text(m_b.sliced(footerStart, m_footerClose - footerStart));
+        settings.LinkMode = *layout.link;
         m_contents.thumbnails = *layout.thumbnails;
         m_contents.thumbnailBox = m_box;
         // With no full row, any count above the images (or none) writes the same page: the usual one if it fits.
         const int usual = TGallerySettings().Columns;
-        m_contents.settings.Columns = columns != 0 ? columns : images.size() < usual ? usual : 0;
+        settings.Columns = columns != 0 ? columns : images.size() < usual ? usual : 0;
         const QString folder = PageFolder(m_pagePath, m_style);
         m_contents.images.clear();
         m_contents.images.reserve(images.size());
-        for (const QByteArrayView image : images)
-            m_contents.images.append(imagePathFromUrl(image, folder, m_style));
+        for (const QByteArrayView image : images) {
+            if ((m_contents.images.size() & 1023) == 0)
+                checkStop();
+            m_contents.images.append(imagePathFromUrl(image, folder, m_style).value()); // checked as it was read
+        }
         return true;
     }
 };
 
 } // namespace
 
-QString imagePathFromUrl(QByteArrayView url, const QString& pageFolder, PathStyle style)
+std::optional<QString> imagePathFromUrl(QByteArrayView url, const QString& pageFolder, PathStyle style)
 {
     const bool windows = style == PathStyle::Windows;
     const QChar separator = windows ? u'\\' : u'/';
@@ -494,38 +653,62 @@ QString imagePathFromUrl(QByteArrayView url, const QString& pageFolder, PathStyl
             text.replace(u'/', u'\\');
         return text;
     };
-    if (url.startsWith("file://"))
-        return decoded(url.sliced(7));
-    // The guard of a first name with a colon; any other "./" was in the path.
-    if (url.startsWith("./")) {
-        const QByteArrayView rest = url.sliced(2);
-        const qsizetype colon = rest.indexOf(':');
-        if (colon >= 0 && rest.first(colon).indexOf('/') < 0)
-            url = rest;
+    QString path;
+    if (url.startsWith("file://")) {
+        // The host, then the path from its root: nothing here depends on the folder the program runs in.
+        const QByteArrayView rest = url.sliced(7);
+        const qsizetype slash = rest.indexOf('/');
+        if (slash < 0)
+            return std::nullopt;
+        const QByteArray host = QByteArray::fromPercentEncoding(rest.first(slash).toByteArray());
+        QByteArrayView rooted = rest.sliced(slash);
+        if (host.isEmpty() || host.compare("localhost", Qt::CaseInsensitive) == 0) {
+            if (windows && startsWithDrive(rooted.sliced(1)))
+                rooted = rooted.sliced(1); // "file:///C:/x"
+            path = decoded(rooted);
+        } else if (windows && host.size() == 2 && startsWithDrive(host)) {
+            path = decoded(rest); // "file://D:/x", as images on another drive are written
+        } else if (windows) {
+            path = QStringLiteral("\\\\") + decoded(rest);
+        } else {
+            return std::nullopt;
+        }
+    } else {
+        // The guard of a first name with a colon; any other "./" was in the path.
+        if (url.startsWith("./")) {
+            const QByteArrayView rest = url.sliced(2);
+            const qsizetype colon = rest.indexOf(':');
+            if (colon >= 0 && rest.first(colon).indexOf('/') < 0)
+                url = rest;
+        }
+        QString folder = pageFolder;
+        QString beyondRoot;
+        while (url.startsWith("../")) {
+            url = url.sliced(3);
+            const QString up = PageFolder(folder, style);
+            if (up == folder || (windows && folder == PathDrive(folder, style)))
+                beyondRoot += QStringLiteral("..") + separator;
+            else
+                folder = up;
+        }
+        if (!folder.endsWith(separator))
+            folder += separator;
+        path = folder + beyondRoot + decoded(url);
     }
-    QString folder = pageFolder;
-    QString beyondRoot;
-    while (url.startsWith("../")) {
-        url = url.sliced(3);
-        const QString up = PageFolder(folder, style);
-        if (up == folder || (windows && folder == PathDrive(folder, style)))
-            beyondRoot += QStringLiteral("..") + separator;
-        else
-            folder = up;
-    }
-    if (!folder.endsWith(separator))
-        folder += separator;
-    return folder + beyondRoot + decoded(url);
+    if (path.contains(QChar(0)))
+        return std::nullopt;
+    return path;
 }
 
-PageContents parseGalleryPage(QByteArrayView bytes, const QString& pagePath, PathStyle style)
+PageContents parseGalleryPage(
+    QByteArrayView bytes, const QString& pagePath, PathStyle style, const std::function<bool()>& stop)
 {
     if (bytes.size() > MaxPageBytes)
         throw NotOurPage(tooLargeText(pagePath));
-    return Reader(bytes, pagePath, style).read();
+    return Reader(bytes, pagePath, style, stop).read();
 }
 
-PageContents readGalleryPage(const QString& pagePath, PathStyle style)
+PageContents readGalleryPage(const QString& pagePath, PathStyle style, const std::function<bool()>& stop)
 {
     // Only a regular file: a pipe or a device chosen as the page would keep the reader waiting for ever.
     platform::ReadOnlyFile file(pagePath);
@@ -539,15 +722,21 @@ PageContents readGalleryPage(const QString& pagePath, PathStyle style)
     if (size > MaxPageBytes)
         throw NotOurPage(tooLargeText(pagePath));
     // In pieces, so that a file that is no page is refused by its first line that is too long, not read whole.
-    constexpr qint64 Piece = qint64(1) << 20;
+    constexpr qint64 ReadPiece = qint64(1) << 20;
     QByteArray bytes;
-    bytes.reserve(qsizetype(size));
+    bytes.reserve(qsizetype(size) + 1);
     qint64 lineLength = 0;
     qsizetype lines = 1;
     for (;;) {
+        if (stop && stop())
+            throw ReadStopped(stoppedText(pagePath));
         const qsizetype start = bytes.size();
-        bytes.resize(start + Piece);
-        const qint64 got = file.readAt(start, bytes.data() + start, Piece);
+        // Up to the size it had, then one byte to see the end, within what was reserved: moving a page of
+        // hundreds of megabytes to a larger place would take longer than the rest of the read. A file that grew
+        // meanwhile goes on in pieces.
+        const qint64 piece = start < size ? std::min(ReadPiece, size - start) : start == size ? 1 : ReadPiece;
+        bytes.resize(start + piece);
+        const qint64 got = file.readAt(start, bytes.data() + start, piece);
         if (got < 0)
             throw cannotRead(QString::fromLocal8Bit(std::strerror(errno)));
         bytes.resize(start + got);
@@ -567,7 +756,7 @@ PageContents readGalleryPage(const QString& pagePath, PathStyle style)
             p = end + 1;
         }
     }
-    return parseGalleryPage(bytes, pagePath, style);
+    return parseGalleryPage(bytes, pagePath, style, stop);
 }
 
 } // namespace mirevo::page

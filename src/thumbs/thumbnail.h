@@ -2,6 +2,7 @@
 
 #include "decode_budget.h"
 #include "decoded.h"
+#include "page/thumbnail_box.h"
 
 #include <QByteArray>
 #include <QSize>
@@ -11,7 +12,7 @@
 namespace mirevo::thumbs {
 
 inline constexpr int DefaultBox = 256;
-inline constexpr int LargestBox = 4096;
+inline constexpr int LargestBox = page::LargestThumbnailBox;
 
 // The size of an image of `size` shrunk to fit a `box` by `box` square, never enlarged.
 QSize fitted(QSize size, int box);

@@ -5,9 +5,10 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createServer as createHttpServer } from 'node:http';
 import { createServer } from 'node:https';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { dirname, extname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 
@@ -227,4 +228,41 @@ test('Thumbnails: each shows decoded at its own size, the TIFF among them; links
     ['turned.jpg', 900, 1200]);
   assert.deepEqual(problems, []);
   await context.close();
+});
+
+// Served over HTTP by a server that says `text/html` and no character set, as common web servers do by default:
+// the page itself must tell the browser it is UTF-8.
+test('A page served without a character set shows its names as they are', async () => {
+  const folder = dirname(made.pages.served);
+  const types = { '.html': 'text/html', '.jpg': 'image/jpeg' };
+  const plain = createHttpServer((req, res) => {
+    const path = join(folder, decodeURIComponent(new URL(req.url, 'http://x').pathname));
+    if (!path.startsWith(folder + '/')) {
+      res.writeHead(404).end();
+      return;
+    }
+    try {
+      const body = readFileSync(path);
+      res.writeHead(200, { 'Content-Type': types[extname(path)] ?? 'application/octet-stream' });
+      res.end(body);
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  await new Promise((resolve) => plain.listen(0, '127.0.0.1', resolve));
+  const context = await browser.newContext();
+  try {
+    const page = await context.newPage();
+    const response = await page.goto(`http://127.0.0.1:${plain.address().port}/index.html`, { waitUntil: 'load' });
+    assert.equal(response.headers()['content-type'], 'text/html');
+    assert.equal(await page.$eval('h1', (h) => h.textContent), 'Çiçekler');
+    assert.equal(await page.$eval('img', (i) => i.alt), 'Çiçek');
+    assert.equal(await page.evaluate(() => document.characterSet), 'UTF-8');
+    // The address holds the name escaped, so the image loads whatever the page is read as.
+    await page.waitForFunction(() => document.images[0].complete);
+    assert.ok(await page.$eval('img', (i) => i.naturalWidth > 0));
+  } finally {
+    await context.close();
+    plain.close();
+  }
 });

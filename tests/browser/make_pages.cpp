@@ -137,6 +137,21 @@ int main(int argc, char** argv)
     gallery::writeGallery(offline);
     written.insert(QStringLiteral("offline"), offline.pagePath);
 
+    // A page whose header and image name are outside ASCII, for a web server that names no character set.
+    const QString servedImage = root.filePath(QStringLiteral("served/Çiçek.jpg"));
+    root.mkpath(QStringLiteral("served"));
+    if (!test::writeFile(servedImage, test::qtImage({ 30, 20 }, "jpg")))
+        return 1;
+    page::TGallerySettings served;
+    served.LinkMode = page::TLinkMode::NoLink;
+    served.HeaderText = QStringLiteral("Çiçekler");
+    served.FooterText = QStringLiteral("Made for the browser test");
+    const QString servedPage = root.filePath(QStringLiteral("served/index.html"));
+    page::writeGalleryPage(servedPage,
+        page::buildGalleryPageBytes(
+            { servedImage }, served, servedPage, QStringLiteral("cdnjs.cloudflare.com"), page::PathStyle::Posix));
+    written.insert(QStringLiteral("served"), servedPage);
+
     const QJsonObject out { { "pages", written }, { "names", names } };
     std::fputs(QJsonDocument(out).toJson(QJsonDocument::Compact).constData(), stdout);
     return 0;

@@ -1450,6 +1450,68 @@ private slots:
         QCOMPARE(QString::fromUtf8(read(page)), expected);
     }
 
+    // A page read back never steers a run: an address with a zero byte or of another host, or a square of
+    // thumbnails that --thumbnail-size would refuse, refuses the page whole; nothing is listed or written.
+    void hostilePagesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("from"); // in the page the program wrote
+        QTest::addColumn<QByteArray>("to");
+        QTest::addColumn<QString>("message");
+        // Lines 1-9: the head and the header; 10: the gallery's block; 11: the images.
+        const QString line11 = QStringLiteral("g.html: line 11 is not part of a page that Mirevo writes");
+        QTest::newRow("an escaped zero byte in an address")
+            << QByteArray("href=\"b.png\"") << QByteArray("href=\"b.png%00.jpg\"") << line11;
+        QTest::newRow("a zero byte in an alternative text")
+            << QByteArray("alt=\"b\"") << QByteArray("alt=\"b\0c\"", 9) << line11;
+        QTest::newRow("a file address of another host")
+            << QByteArray("href=\"b.png\"") << QByteArray("href=\"file://pics/b.png\"") << line11;
+        QTest::newRow("a square of thumbnails too large")
+            << QByteArray("data-thumbnail-box=\"96\"") << QByteArray("data-thumbnail-box=\"999999\"")
+            << "g.html: line 10: data-thumbnail-box takes a whole number from 1 to 4096, not 999999.";
+    }
+
+    void hostilePagesAreRefused()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString a = test::writeFileIn(dir, QStringLiteral("a.png"), test::qtImage({ 3, 2 }, "png"));
+        const QString b = test::writeFileIn(dir, QStringLiteral("b.png"), test::qtImage({ 5, 4 }, "png"));
+        const QString page = dir.filePath("g.html");
+        QCOMPARE(
+            run({ "-q", "-o", page, "--link", "same-tab", "--thumbnails", "--thumbnail-size", "96", a, b }).status, 0);
+        QByteArray bytes = read(page);
+        QVERIFY(bytes.contains(from));
+        QVERIFY(test::writeFile(page, bytes.replace(from, to)));
+        const QString output = test::writeFileIn(dir, QStringLiteral("out.html"), "kept");
+        for (const QStringList& arguments : { QStringList { "--from", page, "--list", "--null" },
+                 QStringList { "--from", page, "-o", output }, QStringList { "--from", page, "-o", page } }) {
+            const Run r = run(arguments);
+            QCOMPARE(r.err, "mirevo-page: " + message + "\n");
+            QCOMPARE(r.status, 1);
+            QCOMPARE(r.out, QString());
+        }
+        QCOMPARE(read(output), QByteArray("kept"));
+        QCOMPARE(read(page), bytes);
+    }
+
+    // A page written before pages named their character set opens, and is written again with it.
+    void aPageWithoutTheCharacterSetIsWrittenWithIt()
+    {
+        QTemporaryDir dir;
+        const QString image = test::writeFileIn(dir, QStringLiteral("Çiçek.png"), test::qtImage({ 3, 2 }, "png"));
+        const QString page = dir.filePath("g.html");
+        QCOMPARE(run({ "-q", "-o", page, "--header", QStringLiteral("Çiçekler"), image }).status, 0);
+        const QByteArray written = read(page);
+        QVERIFY(written.startsWith("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>"));
+        QVERIFY(test::writeFile(page, QByteArray(written).replace("<meta charset=\"utf-8\">\r\n", "")));
+        const Run r = run({ "--from", page, "-o", page });
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.status, 0);
+        QCOMPARE(read(page), written);
+    }
+
     // A page we did not write is refused, naming its first line that does not fit; the output is not touched.
     void foreignPagesAreRefused()
     {

@@ -63,6 +63,7 @@ private slots:
             "<!DOCTYPE html>",
             "<html>",
             "<head>",
+            "<meta charset=\"utf-8\">",
             "<title>Image Gallery</title>",
             "<script src=\"https://cdnjs.cloudflare.com/ajax/libs/jquery/3.7.1/jquery.min.js\" "
             "integrity=\"sha512-v2CJ7UaYy4JwqLDIrZUI/4hqeoQieOmAZNXBeQyjo21dadnwR+8ZaIJVT8EE2iyI61OV8e6M8PP2/"
@@ -103,6 +104,7 @@ private slots:
             "<!DOCTYPE html>",
             "<html>",
             "<head>",
+            "<meta charset=\"utf-8\">",
             "<title>Image Gallery</title>",
             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">",
             "</head>",
@@ -140,7 +142,7 @@ private slots:
         settings.LinkMode = mode;
         const QStringList lines = BuildGalleryPage({ "/w/a.png" }, settings, "/w/g.html", Cdn, PathStyle::Posix);
         QVERIFY(lines.contains(markup));
-        QCOMPARE(lines.size(), mode == TLinkMode::Popup ? 38 : 14);
+        QCOMPARE(lines.size(), mode == TLinkMode::Popup ? 39 : 15);
     }
 
     // Thumbnails change what the page shows, never what its links open; the pinned worked examples above keep
@@ -226,7 +228,7 @@ private slots:
             thumbnails = PageThumbnails { "g-thumbs", { "0123.jpg" }, *box };
         const QStringList lines
             = BuildGalleryPage({ "/w/a.png" }, settings, "/w/g.html", Cdn, PathStyle::Posix, thumbnails);
-        QCOMPARE(lines[mode == TLinkMode::Popup ? 11 : 8], block);
+        QCOMPARE(lines[mode == TLinkMode::Popup ? 12 : 9], block);
     }
 
     // A Popup page with the lightbox's files beside it differs from the default page in its three lines that
@@ -263,11 +265,11 @@ private slots:
         const QString page = "/w/site/g.html";
         QStringList expected = BuildGalleryPage(images, settings, page, Cdn, PathStyle::Posix);
         if (!head.isEmpty()) {
-            QVERIFY(expected[4].startsWith("<script src=\"https://cdnjs.cloudflare.com/ajax/libs/jquery/"));
-            QVERIFY(expected[6].startsWith("<link rel=\"stylesheet\" href=\"https://cdnjs.cloudflare.com/"));
-            expected.replace(4, head[0]);
-            expected.replace(5, head[1]);
-            expected.replace(6, head[2]);
+            QVERIFY(expected[5].startsWith("<script src=\"https://cdnjs.cloudflare.com/ajax/libs/jquery/"));
+            QVERIFY(expected[7].startsWith("<link rel=\"stylesheet\" href=\"https://cdnjs.cloudflare.com/"));
+            expected.replace(5, head[0]);
+            expected.replace(6, head[1]);
+            expected.replace(7, head[2]);
         }
         QCOMPARE(buildGalleryPageBytes(images, settings, page, Cdn, PathStyle::Posix, std::nullopt, folderName),
             expected.join("\r\n").toUtf8() + "\r\n");
@@ -285,11 +287,11 @@ private slots:
         s.FooterText = "";
         s.LinkMode = TLinkMode::NoLink;
         const QStringList lines = BuildGalleryPage({ "/w/a.png" }, s, "/w/g.html", Cdn, PathStyle::Posix);
-        QCOMPARE(lines[6], QStringLiteral("<body style=\"background-color: rgb(1, 2, 3)\"\">"));
-        QCOMPARE(lines[7], QStringLiteral("<div style=\"text-align: center\"><h1><b>Tom & Jerry</b></h1></div>"));
-        QCOMPARE(lines[9],
+        QCOMPARE(lines[7], QStringLiteral("<body style=\"background-color: rgb(1, 2, 3)\"\">"));
+        QCOMPARE(lines[8], QStringLiteral("<div style=\"text-align: center\"><h1><b>Tom & Jerry</b></h1></div>"));
+        QCOMPARE(lines[10],
             QStringLiteral("<img src=\"a.png\" alt=\"a\" style=\"height: 5em; width: ; margin: 0; border: none\">"));
-        QCOMPARE(lines[11], QStringLiteral("<div style=\"text-align: center\"><p></p></div>"));
+        QCOMPARE(lines[12], QStringLiteral("<div style=\"text-align: center\"><p></p></div>"));
     }
 
     void columns_data()
@@ -318,12 +320,12 @@ private slots:
         for (int i = 0; i < images; ++i)
             paths << QStringLiteral("/w/%1.png").arg(i);
         const QStringList lines = BuildGalleryPage(paths, settings, "/w/g.html", Cdn, PathStyle::Posix);
-        const QStringList rowLines = lines.mid(9, lines.size() - 9 - 4);
+        const QStringList rowLines = lines.mid(10, lines.size() - 10 - 4);
         QList<int> counted;
         for (const QString& line : rowLines)
             counted << int(line.count(QStringLiteral("<img"))) * (line.endsWith(QStringLiteral("<br>")) ? -1 : 1);
         QCOMPARE(counted, perLine);
-        QCOMPARE(lines[9 + rowLines.size()], QStringLiteral("</div>"));
+        QCOMPARE(lines[10 + rowLines.size()], QStringLiteral("</div>"));
     }
 
     void imageUrl_data()

@@ -2,9 +2,13 @@
 #include "page/page_reader.h"
 
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
 #include <sys/stat.h>
 
 using namespace mirevo::page;
@@ -13,6 +17,7 @@ Q_DECLARE_METATYPE(mirevo::page::PathStyle)
 Q_DECLARE_METATYPE(mirevo::page::TGallerySettings)
 Q_DECLARE_METATYPE(std::optional<mirevo::page::PageThumbnails>)
 Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(mirevo::page::TLinkMode)
 
 namespace {
 
@@ -60,6 +65,61 @@ QString notOurs(int line)
 {
     return QStringLiteral("gallery.html: line %1 is not part of a page that Mirevo writes").arg(line);
 }
+
+QString written(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+// A page we wrote, its first image's style cut after `cut` and followed on its line by copies of `piece` up to
+// `lineBytes`; the rest of the page follows on the lines after it. `imageLine` is told the line of that image.
+QByteArray craftedPage(
+    TLinkMode mode, const QByteArray& cut, const QByteArray& piece, qsizetype lineBytes, int& imageLine)
+{
+    TGallerySettings settings = defaults();
+    settings.LinkMode = mode;
+    const QByteArray page = buildGalleryPageBytes(
+        { "/w/a.jpg", "/w/b.jpg", "/w/c.jpg" }, settings, "/w/gallery.html", Cdn, PathStyle::Posix);
+    const qsizetype image = page.indexOf("<img src=");
+    const qsizetype lineStart = page.lastIndexOf('\n', image) + 1;
+    const qsizetype lineEnd = page.indexOf("\r\n", image);
+    const qsizetype cutEnd = page.indexOf(cut, image) + cut.size();
+    imageLine = int(page.first(image).count('\n')) + 1;
+    QByteArray crafted = page.first(cutEnd);
+    crafted.reserve(lineStart + lineBytes + page.size());
+    while (crafted.size() - lineStart + piece.size() <= lineBytes)
+        crafted += piece;
+    return crafted + page.sliced(lineEnd);
+}
+
+// Reads `pagePath` on a thread of its own while the stop answers with `stop`: "read", "stopped" or the failure.
+class ReadOnAThread {
+public:
+    ReadOnAThread(const QString& pagePath, std::function<bool()> stop)
+        : m_thread(QThread::create([this, pagePath, stop = std::move(stop)] {
+            try {
+                readGalleryPage(pagePath, PathStyle::Posix, stop);
+                m_outcome = "read";
+            } catch (const ReadStopped&) {
+                m_outcome = "stopped";
+            } catch (const mirevo::platform::Error& error) {
+                m_outcome = error.message();
+            }
+        }))
+    {
+        m_thread->start();
+    }
+    ~ReadOnAThread() { m_thread->wait(); }
+    bool finished() const { return m_thread->isFinished(); }
+    QString outcome() const { return m_outcome; }
+
+private:
+    std::unique_ptr<QThread> m_thread;
+    QString m_outcome;
+};
 
 } // namespace
 
@@ -252,29 +312,29 @@ private slots:
         QTest::addColumn<QString>("message");
         const QStringList images = { "/w/a.jpg", "/w/b.jpg", "/w/c.jpg", "/w/d.jpg", "/w/e.jpg", "/w/f.jpg" };
         TGallerySettings settings = with(TLinkMode::Popup, [](TGallerySettings& s) { s.Columns = 2; });
-        // Lines 1-11: the head and the header; 12: the gallery's block; 13-15: three rows of two.
+        // Lines 1-12: the head and the header; 13: the gallery's block; 14-16: three rows of two.
         const QByteArray page = buildGalleryPageBytes(images, settings, "/w/gallery.html", Cdn, PathStyle::Posix);
         const auto replaced
             = [&page](const QByteArray& from, const QByteArray& to) { return QByteArray(page).replace(from, to); };
         QTest::newRow("empty") << QByteArray() << notOurs(1);
         QTest::newRow("another page") << QByteArray("<!DOCTYPE html>\r\n<html>\r\n<body>hello</body>\r\n</html>\r\n")
                                       << notOurs(3);
-        QTest::newRow("a changed title") << replaced("Image Gallery", "My Pictures") << notOurs(4);
-        QTest::newRow("a script that was swapped") << replaced("sha512-v2CJ", "sha512-AAAA") << notOurs(5);
+        QTest::newRow("a changed title") << replaced("Image Gallery", "My Pictures") << notOurs(5);
+        QTest::newRow("a script that was swapped") << replaced("sha512-v2CJ", "sha512-AAAA") << notOurs(6);
         QTest::newRow("a line added in the gallery")
-            << replaced("<a href=\"c.jpg\">", "<p>new</p>\r\n<a href=\"c.jpg\">") << notOurs(14);
+            << replaced("<a href=\"c.jpg\">", "<p>new</p>\r\n<a href=\"c.jpg\">") << notOurs(15);
         QTest::newRow("an image without its link")
-            << replaced("<a href=\"d.jpg\"><img src=\"d.jpg\"", "<img src=\"d.jpg\"") << notOurs(14);
+            << replaced("<a href=\"d.jpg\"><img src=\"d.jpg\"", "<img src=\"d.jpg\"") << notOurs(15);
         QTest::newRow("a link to another file than its image")
-            << replaced("<img src=\"e.jpg\"", "<img src=\"x.jpg\"") << notOurs(15);
+            << replaced("<img src=\"e.jpg\"", "<img src=\"x.jpg\"") << notOurs(16);
         QTest::newRow("an image of another style") << replaced(
             "<img src=\"f.jpg\" alt=\"f\" style=\"height: 100px", "<img src=\"f.jpg\" alt=\"f\" style=\"height: 9px")
-                                                   << notOurs(15);
+                                                   << notOurs(16);
         QTest::newRow("a row of another length")
-            << replaced("</a><br>\r\n<a href=\"e.jpg\">", "</a><a href=\"e.jpg\">") << notOurs(14);
-        QTest::newRow("a changed script at the end") << replaced("preload: [0,1]", "preload: [0,2]") << notOurs(28);
-        QTest::newRow("something after the end") << page + "<!-- more -->\r\n" << notOurs(41);
-        QTest::newRow("cut short") << page.left(page.indexOf("<a href=\"e.jpg\"")) << notOurs(15);
+            << replaced("</a><br>\r\n<a href=\"e.jpg\">", "</a><a href=\"e.jpg\">") << notOurs(15);
+        QTest::newRow("a changed script at the end") << replaced("preload: [0,1]", "preload: [0,2]") << notOurs(29);
+        QTest::newRow("something after the end") << page + "<!-- more -->\r\n" << notOurs(42);
+        QTest::newRow("cut short") << page.left(page.indexOf("<a href=\"e.jpg\"")) << notOurs(16);
     }
 
     void foreignPagesAreRefused()
@@ -496,30 +556,317 @@ private slots:
         }
     }
 
+    // A style cut short and followed by its closing quote and bracket many times on one line, as a hostile page
+    // holds it, is refused by the line of its image; each length of line costs one pass.
+    void craftedStylesAreRefusedByTheirLine_data()
+    {
+        QTest::addColumn<TLinkMode>("mode");
+        QTest::addColumn<QByteArray>("cut");
+        QTest::addColumn<QByteArray>("piece");
+        QTest::addColumn<qsizetype>("lineBytes");
+        const qsizetype longest = MaxPageLineBytes - 64;
+        for (const qsizetype bytes : { qsizetype(1000), qsizetype(120'000), qsizetype(600'000), longest }) {
+            QTest::addRow("no link, the height alone, a line of %lld bytes", qint64(bytes))
+                << TLinkMode::NoLink << QByteArray("height: 100px") << QByteArray("\"><br>") << bytes;
+        }
+        QTest::newRow("same tab, the height alone, the longest line")
+            << TLinkMode::SameTab << QByteArray("height: 100px") << QByteArray("\"></a><br>") << longest;
+        QTest::newRow("no link, the whole style, the longest line")
+            << TLinkMode::NoLink << QByteArray("border: 1px solid #000000") << QByteArray("\"><br>") << longest;
+        QTest::newRow("popup, the style's separators again and again, the longest line")
+            << TLinkMode::Popup << QByteArray("height: 100px")
+            << QByteArray("; width: 1; margin: 2; border: 3\"></a><br>") << longest;
+    }
+
+    void craftedStylesAreRefusedByTheirLine()
+    {
+        QFETCH(TLinkMode, mode);
+        QFETCH(QByteArray, cut);
+        QFETCH(QByteArray, piece);
+        QFETCH(qsizetype, lineBytes);
+        int imageLine = 0;
+        QTemporaryDir dir;
+        const QString page = written(dir.filePath("gallery.html"), craftedPage(mode, cut, piece, lineBytes, imageLine));
+        QString error;
+        try {
+            readGalleryPage(page, PathStyle::Posix);
+        } catch (const NotOurPage& e) {
+            error = e.message();
+        }
+        QCOMPARE(error, notOurs(imageLine));
+    }
+
+    // A stop asked for from another thread ends a read in any part of it, and is told apart from a page that is
+    // not ours. The reader is held at one of its questions until the stop is set, so that the read cannot end on
+    // its own first.
+    void aStopEndsTheRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("at"); // the question answered with the stop, in eighths of all of them
+        for (const int at : { 0, 2, 4, 6, 8 }) {
+            QTest::addRow("a page of 200,000 images, stopped at %d/8", at) << "large" << at;
+            QTest::addRow("a line of 16 MB, stopped at %d/8", at) << "crafted" << at;
+        }
+    }
+
+    void aStopEndsTheRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, at);
+        // Each page is written and read whole once, for what a read that is not stopped ends with and asks.
+        struct Page {
+            QString path;
+            qint64 questions = 0;
+        };
+        static QTemporaryDir dir;
+        static QHash<QString, Page> pages;
+        if (!pages.contains(kind)) {
+            const QString pagePath = dir.filePath(kind + "/gallery.html");
+            QVERIFY(QDir().mkpath(dir.filePath(kind)));
+            QString whole;
+            if (kind == "large") {
+                QStringList images;
+                for (int i = 0; i < 200'000; ++i)
+                    images << QStringLiteral("/w/photos/day %1/image %2.jpg").arg(i / 1000).arg(i);
+                written(pagePath, buildGalleryPageBytes(images, defaults(), pagePath, Cdn, PathStyle::Posix));
+                whole = "read";
+            } else {
+                int imageLine = 0;
+                written(pagePath,
+                    craftedPage(TLinkMode::NoLink, "height: 100px", "\"><br>", MaxPageLineBytes - 64, imageLine));
+                whole = notOurs(imageLine);
+            }
+            std::atomic<qint64> questions = 0;
+            const ReadOnAThread read(pagePath, [&questions] {
+                ++questions;
+                return false;
+            });
+            QTRY_VERIFY_WITH_TIMEOUT(read.finished(), 60'000);
+            QCOMPARE(read.outcome(), whole);
+            // Asked many times along the way, not only at the start: at least once for each megabyte.
+            QVERIFY2(
+                questions.load() > QFileInfo(pagePath).size() >> 20, qPrintable(QString::number(questions.load())));
+            pages.insert(kind, Page { pagePath, questions.load() });
+        }
+        const QString pagePath = pages[kind].path;
+
+        const qint64 held = std::max<qint64>(1, pages[kind].questions * at / 8);
+        std::atomic_bool stop = false;
+        std::atomic<qint64> asked = 0;
+        QSemaphore reached;
+        QSemaphore resume;
+        const ReadOnAThread read(pagePath, [&] {
+            if (++asked == held) {
+                reached.release();
+                resume.tryAcquire(1, 60'000);
+            }
+            return stop.load();
+        });
+        QVERIFY(reached.tryAcquire(1, 60'000));
+        stop = true;
+        resume.release();
+        QTRY_VERIFY_WITH_TIMEOUT(read.finished(), 60'000);
+        QCOMPARE(read.outcome(), QStringLiteral("stopped"));
+        QCOMPARE(asked.load(), held); // nothing more was done once it was told
+    }
+
+    // A zero byte never reaches a path, a page written again or a listing: its line is refused, raw or escaped,
+    // unless a line before it does not fit.
+    void zeroBytesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        const QStringList images = { "/w/a.jpg", "/w/b.jpg", "/w/c.jpg", "/w/d.jpg" };
+        TGallerySettings settings = with(TLinkMode::SameTab, [](TGallerySettings& s) {
+            s.Columns = 2;
+            s.HeaderText = "Trip";
+            s.FooterText = "End";
+        });
+        // Lines 1-9: the head and the header; 10: the gallery's block; 11-12: two rows of two; 14: the footer.
+        const QByteArray page = buildGalleryPageBytes(images, settings, "/w/gallery.html", Cdn, PathStyle::Posix);
+        const auto replaced = [](QByteArray bytes, const QByteArray& from, const QByteArray& to) {
+            if (!bytes.contains(from))
+                qFatal("no %s in the page", from.constData());
+            return bytes.replace(from, to);
+        };
+        const QByteArray zero("\0", 1);
+        QTest::newRow("an escaped zero in an image's address")
+            << replaced(page, "\"c.jpg\"", "\"c.jpg%00.png\"") << notOurs(12);
+        QTest::newRow("an escaped zero in a file address")
+            << replaced(page, "\"c.jpg\"", "\"file:///w/c.jpg%00.png\"") << notOurs(12);
+        QTest::newRow("a zero byte in an address")
+            << replaced(page, "\"c.jpg\"", "\"c.jpg" + zero + ".png\"") << notOurs(12);
+        QTest::newRow("a zero byte in an alternative text")
+            << replaced(page, "alt=\"b\"", "alt=\"b" + zero + "x\"") << notOurs(11);
+        QTest::newRow("a zero byte in the header") << replaced(page, "Trip", "Tr" + zero + "ip") << notOurs(9);
+        QTest::newRow("a zero byte in a header of several lines")
+            << replaced(page, "Trip", "Trip\r\n<br>\r\n" + zero) << notOurs(11);
+        QTest::newRow("a zero byte in the background")
+            << replaced(page, "#E6E6FA", "#E6" + zero + "E6FA") << notOurs(8);
+        QTest::newRow("a zero byte in the footer") << replaced(page, "End", "E" + zero + "nd") << notOurs(14);
+        QTest::newRow("a zero byte in the footer, after a line that does not fit")
+            << replaced(replaced(page, "End", "E" + zero + "nd"), "<a href=\"c.jpg\">", "<a href=\"x.jpg\">")
+            << notOurs(12);
+
+        TGallerySettings noLink = settings;
+        noLink.LinkMode = TLinkMode::NoLink;
+        const QByteArray thumbnails = buildGalleryPageBytes(images, noLink, "/w/gallery.html", Cdn, PathStyle::Posix,
+            PageThumbnails { "gallery-thumbs", { "1.jpg", "2.jpg", "3.jpg", "4.jpg" }, 256 });
+        QTest::newRow("an escaped zero in the original of a thumbnail")
+            << replaced(thumbnails, "data-original=\"d.jpg\"", "data-original=\"d.jpg%00.png\"") << notOurs(12);
+    }
+
+    void zeroBytesAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        QCOMPARE(refusal(bytes), message);
+    }
+
+    // The square of the thumbnails that a page records is one that --thumbnail-size takes; another is named.
+    void thumbnailBoxesOutOfRangeAreRefused_data()
+    {
+        QTest::addColumn<int>("box");
+        QTest::addColumn<QString>("message"); // empty: read
+        const QString outOfRange
+            = QStringLiteral("gallery.html: line 10: data-thumbnail-box takes a whole number from 1 to 4096, not %1.");
+        QTest::newRow("1") << 1 << QString();
+        QTest::newRow("4096") << 4096 << QString();
+        QTest::newRow("4097") << 4097 << outOfRange.arg(4097);
+        QTest::newRow("999999") << 999999 << outOfRange.arg(999999);
+        QTest::newRow("999999999") << 999999999 << outOfRange.arg(999999999);
+        QTest::newRow("1000000000, more digits than any") << 1000000000 << notOurs(10);
+    }
+
+    void thumbnailBoxesOutOfRangeAreRefused()
+    {
+        QFETCH(int, box);
+        QFETCH(QString, message);
+        const QStringList images = { "/w/a.jpg", "/w/b.jpg" };
+        const TGallerySettings settings = with(TLinkMode::SameTab);
+        const QByteArray page = buildGalleryPageBytes(images, settings, "/w/gallery.html", Cdn, PathStyle::Posix,
+            PageThumbnails { "gallery-thumbs", { "1.jpg", "2.jpg" }, box });
+        if (message.isEmpty())
+            QCOMPARE(parseGalleryPage(page, "/w/gallery.html", PathStyle::Posix).thumbnailBox, box);
+        else
+            QCOMPARE(refusal(page), message);
+    }
+
+    // A file address names a path from a root of this machine, or on Windows one of another host; nothing
+    // depends on the folder the program runs in.
+    void fileAddressesOfHosts_data()
+    {
+        QTest::addColumn<PathStyle>("style");
+        QTest::addColumn<QByteArray>("url");
+        QTest::addColumn<QString>("read"); // the second image's path; empty: the page is refused by its line
+        QTest::newRow("posix, no host") << PathStyle::Posix << QByteArray("file:///x/blue.jpg") << "/x/blue.jpg";
+        QTest::newRow("posix, this host")
+            << PathStyle::Posix << QByteArray("file://localhost/x/blue.jpg") << "/x/blue.jpg";
+        QTest::newRow("posix, another host") << PathStyle::Posix << QByteArray("file://imgs/blue.jpg") << QString();
+        QTest::newRow("posix, a drive as the host")
+            << PathStyle::Posix << QByteArray("file://D:/blue.jpg") << QString();
+        QTest::newRow("windows, no host")
+            << PathStyle::Windows << QByteArray("file:///D:/x/blue.jpg") << "D:\\x\\blue.jpg";
+        QTest::newRow("windows, this host")
+            << PathStyle::Windows << QByteArray("file://localhost/D:/x/blue.jpg") << "D:\\x\\blue.jpg";
+        QTest::newRow("windows, another host")
+            << PathStyle::Windows << QByteArray("file://imgs/blue.jpg") << "\\\\imgs\\blue.jpg";
+        QTest::newRow("windows, a host alone") << PathStyle::Windows << QByteArray("file://imgs") << QString();
+    }
+
+    void fileAddressesOfHosts()
+    {
+        QFETCH(PathStyle, style);
+        QFETCH(QByteArray, url);
+        QFETCH(QString, read);
+        const bool windows = style == PathStyle::Windows;
+        const QString pagePath = windows ? "C:\\w\\gallery.html" : "/w/gallery.html";
+        const QStringList images = windows ? QStringList { "C:\\w\\a.jpg", "C:\\w\\b.jpg", "C:\\w\\c.jpg" }
+                                           : QStringList { "/w/a.jpg", "/w/b.jpg", "/w/c.jpg" };
+        // Lines 1-9: the head and the header; 10: the gallery's block; 11: the images.
+        const QByteArray page = buildGalleryPageBytes(images, with(TLinkMode::SameTab), pagePath, Cdn, style)
+                                    .replace("\"b.jpg\"", "\"" + url + "\"");
+        if (read.isEmpty()) {
+            QString error;
+            try {
+                parseGalleryPage(page, pagePath, style);
+            } catch (const NotOurPage& e) {
+                error = e.message();
+            }
+            // Only the page's name, however its style writes paths.
+            QVERIFY2(error.endsWith(": line 11 is not part of a page that Mirevo writes"), qPrintable(error));
+        } else {
+            QCOMPARE(parseGalleryPage(page, pagePath, style).images, (QStringList { images[0], read, images[2] }));
+        }
+    }
+
+    // Pages written before they named their character set open, and are written again with it.
+    void pagesWithoutTheCharacterSetOpen()
+    {
+        const QStringList images = { QStringLiteral("/w/Çiçek.jpg"), "/w/b.jpg" };
+        const TGallerySettings settings
+            = with(TLinkMode::Popup, [](TGallerySettings& s) { s.HeaderText = QStringLiteral("Çiçekler"); });
+        const QByteArray page = buildGalleryPageBytes(images, settings, "/w/g.html", Cdn, PathStyle::Posix);
+        QVERIFY(page.startsWith("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>"));
+        for (const QByteArray& older : { QByteArray(page).replace("<meta charset=\"utf-8\">\r\n", ""),
+                 QByteArray(page).replace("<meta charset=\"utf-8\">\r\n", "").replace("\r\n", "\n") }) {
+            const PageContents read = parseGalleryPage(older, "/w/g.html", PathStyle::Posix);
+            QCOMPARE(read.images, images);
+            QCOMPARE(read.settings, settings);
+            QCOMPARE(buildGalleryPageBytes(read.images, read.settings, "/w/g.html", Cdn, PathStyle::Posix), page);
+        }
+        // Only where it is written: another place, or twice, does not fit.
+        QCOMPARE(refusal(QByteArray(page).replace("<title>Image Gallery</title>\r\n",
+                     "<title>Image Gallery</title>\r\n<meta charset=\"utf-8\">\r\n")),
+            notOurs(6));
+        QCOMPARE(refusal(QByteArray(page).replace(
+                     "<meta charset=\"utf-8\">\r\n", "<meta charset=\"utf-8\">\r\n<meta charset=\"utf-8\">\r\n")),
+            notOurs(5));
+    }
+
     void addressesBecomePaths_data()
     {
         QTest::addColumn<QByteArray>("url");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<PathStyle>("style");
-        QTest::addColumn<QString>("path");
-        QTest::newRow("beside") << QByteArray("a%20b.jpg") << "/w/site" << PathStyle::Posix << "/w/site/a b.jpg";
-        QTest::newRow("below") << QByteArray("x/y/a.jpg") << "/w/site" << PathStyle::Posix << "/w/site/x/y/a.jpg";
-        QTest::newRow("above") << QByteArray("../../a.jpg") << "/w/site" << PathStyle::Posix << "/a.jpg";
-        QTest::newRow("a colon's guard") << QByteArray("./a:b.jpg") << "/w" << PathStyle::Posix << "/w/a:b.jpg";
-        QTest::newRow("a dot segment that was in the path")
-            << QByteArray("./x/a:b.jpg") << "/w" << PathStyle::Posix << "/w/./x/a:b.jpg";
-        QTest::newRow("non-ASCII") << QByteArray("%C3%A9t%C3%A9.jpg") << "/w" << PathStyle::Posix
-                                   << QStringLiteral("/w/été.jpg");
-        QTest::newRow("a file address") << QByteArray("file:///x/%23.jpg") << "/w" << PathStyle::Posix << "/x/#.jpg";
-        QTest::newRow("beyond the root") << QByteArray("../../a.jpg") << "/w" << PathStyle::Posix << "/../a.jpg";
-        QTest::newRow("windows, below") << QByteArray("Trip/beach%201.jpg") << "C:\\Web" << PathStyle::Windows
-                                        << "C:\\Web\\Trip\\beach 1.jpg";
-        QTest::newRow("windows, above to the drive")
-            << QByteArray("../a.jpg") << "C:\\Web" << PathStyle::Windows << "C:\\a.jpg";
-        QTest::newRow("windows, another drive")
-            << QByteArray("file://D:/Photos/a%20b.png") << "C:\\Web" << PathStyle::Windows << "D:\\Photos\\a b.png";
-        QTest::newRow("windows, a share")
-            << QByteArray("file:////srv/share/a.png") << "C:\\Web" << PathStyle::Windows << "\\\\srv\\share\\a.png";
+        QTest::addColumn<std::optional<QString>>("path");
+        const auto row
+            = [](const char* name, const char* url, const QString& folder, PathStyle style,
+                  std::optional<QString> path) { QTest::newRow(name) << QByteArray(url) << folder << style << path; };
+        const PathStyle posix = PathStyle::Posix;
+        const PathStyle windows = PathStyle::Windows;
+        const std::nullopt_t refused = std::nullopt;
+        row("beside", "a%20b.jpg", "/w/site", posix, "/w/site/a b.jpg");
+        row("below", "x/y/a.jpg", "/w/site", posix, "/w/site/x/y/a.jpg");
+        row("above", "../../a.jpg", "/w/site", posix, "/a.jpg");
+        row("a colon's guard", "./a:b.jpg", "/w", posix, "/w/a:b.jpg");
+        row("a dot segment that was in the path", "./x/a:b.jpg", "/w", posix, "/w/./x/a:b.jpg");
+        row("non-ASCII", "%C3%A9t%C3%A9.jpg", "/w", posix, QStringLiteral("/w/été.jpg"));
+        row("beyond the root", "../../a.jpg", "/w", posix, "/../a.jpg");
+        row("an escaped zero byte", "imgs/blue.jpg%00.png", "/w", posix, refused);
+        row("windows, below", "Trip/beach%201.jpg", "C:\\Web", windows, "C:\\Web\\Trip\\beach 1.jpg");
+        row("windows, above to the drive", "../a.jpg", "C:\\Web", windows, "C:\\a.jpg");
+        row("windows, an escaped zero byte", "a%00.jpg", "C:\\Web", windows, refused);
+
+        // A file address names a path from a root, never one from the folder the program runs in.
+        row("a file address", "file:///x/%23.jpg", "/w", posix, "/x/#.jpg");
+        row("a file address of this host", "file://localhost/x/a.jpg", "/w", posix, "/x/a.jpg");
+        row("a file address of this host, in capitals", "file://LocalHost/x/a.jpg", "/w", posix, "/x/a.jpg");
+        row("a file address of another host", "file://imgs/blue.jpg", "/w", posix, refused);
+        row("a file address of a drive", "file://D:/Photos/a.png", "/w", posix, refused);
+        row("a file address of a host alone", "file://localhost", "/w", posix, refused);
+        row("a file address with an escaped zero byte", "file:///x/a%00.jpg", "/w", posix, refused);
+        row("a file address of two slashes", "file:////srv/share/a.png", "/w", posix, "//srv/share/a.png");
+        row("windows, another drive", "file://D:/Photos/a%20b.png", "C:\\Web", windows, "D:\\Photos\\a b.png");
+        row("windows, a drive from the root", "file:///D:/Photos/a.png", "C:\\Web", windows, "D:\\Photos\\a.png");
+        row("windows, a drive of this host", "file://localhost/D:/a.png", "C:\\Web", windows, "D:\\a.png");
+        row("windows, the root", "file:///x/a.png", "C:\\Web", windows, "\\x\\a.png");
+        row("windows, this host", "file://localhost/x/a.png", "C:\\Web", windows, "\\x\\a.png");
+        row("windows, a share", "file:////srv/share/a.png", "C:\\Web", windows, "\\\\srv\\share\\a.png");
+        row("windows, another host", "file://srv/share/a%20b.png", "C:\\Web", windows, "\\\\srv\\share\\a b.png");
+        row("windows, a host that looked like a folder", "file://imgs/blue.jpg", "C:\\Web", windows,
+            "\\\\imgs\\blue.jpg");
+        row("windows, a host alone", "file://srv", "C:\\Web", windows, refused);
     }
 
     void addressesBecomePaths()
@@ -527,7 +874,7 @@ private slots:
         QFETCH(QByteArray, url);
         QFETCH(QString, folder);
         QFETCH(PathStyle, style);
-        QFETCH(QString, path);
+        QFETCH(std::optional<QString>, path);
         QCOMPARE(imagePathFromUrl(url, folder, style), path);
     }
 };
