@@ -1,7 +1,9 @@
 #include "whole_decode.h"
 
+#include "image_file.h"
 #include "thumbnail.h"
 
+#include <QFileInfo>
 #include <QImageReader>
 #include <QTransform>
 #include <algorithm>
@@ -38,9 +40,25 @@ QImage upright(const QImage& image, int orientation)
     }
 }
 
+QByteArray formatOfName(const QString& path)
+{
+    return QFileInfo(path).suffix().toLower().toLatin1();
+}
+
 Decoded decodeWhole(const QString& path, int box, qint64 budget)
 {
-    QImageReader reader(path);
+    ImageFile file(path);
+    if (!file.isOpen())
+        return Decoded::unreadable(file.failure());
+    Decoded decoded = decodeWhole(file.device(), formatOfName(path), box, budget);
+    if (decoded.status != Decoded::Status::Done && !file.failure().isEmpty())
+        return Decoded::unreadable(file.failure());
+    return decoded;
+}
+
+Decoded decodeWhole(QIODevice& device, const QByteArray& format, int box, qint64 budget)
+{
+    QImageReader reader(&device, format);
     // Qt's own limit refuses the large photos that fit the budget; raised, it still bounds a wrong estimate.
     reader.setAllocationLimit(int(std::clamp<qint64>((budget + MiB - 1) / MiB, 1, INT_MAX)));
     reader.setAutoTransform(true);
