@@ -167,6 +167,7 @@ struct Layout {
     bool tiled = false;
     QSize tile;
     qint64 largestChunk = 0; // compressed, of one strip or tile
+    qint64 chunks = 0; // strips or tiles
     int rowsPerStrip = 1;
     qint64 stripBytes = 0; // decoded, of one whole strip
 };
@@ -225,18 +226,20 @@ std::optional<Layout> layoutOf(TIFF* tiff)
         layout.stripBytes = qint64(TIFFStripSize64(tiff));
     }
     const uint32_t chunks = layout.tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    layout.chunks = chunks;
     for (uint32_t i = 0; i < chunks; ++i)
         layout.largestChunk = std::max(layout.largestChunk, qint64(TIFFGetStrileByteCount(tiff, i)));
     return layout;
 }
 
-// What reading `layout` holds: libtiff's compressed strip or tile and its decoded one, our row or band of
-// rows, the reducer's sums and picture, and the final resize.
+// What reading `layout` holds: libtiff's place and size of every strip or tile (a file of tiny tiles has
+// millions), its compressed strip or tile and its decoded one, our row or band of rows, the reducer's sums and
+// picture, and the final resize.
 qint64 bytesFor(const Layout& layout, QSize target)
 {
     const qint64 pixelBytes = qint64(layout.samples) * layout.bits / 8;
     const qint64 width = layout.size.width();
-    qint64 bytes = std::min<qint64>(layout.largestChunk, 64 * MiB);
+    qint64 bytes = layout.chunks * 16 + std::min<qint64>(layout.largestChunk, 64 * MiB);
     if (layout.tiled) {
         const qint64 tileBytes = qint64(layout.tile.width()) * layout.tile.height() * pixelBytes;
         const qint64 tilesAcross = (width + layout.tile.width() - 1) / layout.tile.width();

@@ -479,8 +479,9 @@ private slots:
             = cost(QStringLiteral("strips of 16.tif"), test::tiffOf(image, { .bits = 16, .rowsPerStrip = 16 }));
         const qint64 tall128
             = cost(QStringLiteral("strips of 128.tif"), test::tiffOf(image, { .bits = 16, .rowsPerStrip = 128 }));
-        // Uncompressed: the file's strips, as large as the decoded ones, are held as well.
-        QVERIFY2(tall128 - short16 >= 2 * qint64(112) * 1601 * 6,
+        // Uncompressed: the file's strips, as large as the decoded ones, are held as well; libtiff's records of the
+        // strips, 76 against 10, a little less.
+        QVERIFY2(tall128 - short16 >= 2 * qint64(112) * 1601 * 6 - (76 - 10) * 16,
             qPrintable(QStringLiteral("%1, %2").arg(short16).arg(tall128)));
 
         const QByteArray lossy = encoded(image, "webp", 80);
