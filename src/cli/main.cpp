@@ -292,6 +292,8 @@ int main(int argc, char** argv)
                 withoutThumbnail[image.index] = thumbs::tooLargeMessage(images[image.index], image.size);
             for (const thumbs::Damaged& image : outcome.damaged)
                 withoutThumbnail[image.index] = thumbs::damagedMessage(images[image.index]);
+            for (const thumbs::Unreadable& image : outcome.unreadable)
+                withoutThumbnail[image.index] = thumbs::unreadableMessage(images[image.index], image.reason);
             for (const QString& message : std::as_const(withoutThumbnail))
                 say(printable(message));
         }

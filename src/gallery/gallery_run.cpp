@@ -117,6 +117,7 @@ GalleryOutcome writeGallery(const GalleryJob& job, const GalleryHooks& hooks)
     const thumbs::MadeThumbnails made = thumbs::makeThumbnails(job.images, folder, options);
     outcome.tooLarge = made.tooLarge;
     outcome.damaged = made.damaged;
+    outcome.unreadable = made.unreadable;
     if (made.stopped)
         return outcome;
     writePage(page::PageThumbnails { QFileInfo(folder).fileName(), made.names, job.thumbnailBox });

@@ -40,6 +40,7 @@ struct GalleryOutcome {
     bool written = false; // false only when stopped before the page was written
     QList<thumbs::TooLarge> tooLarge;
     QList<thumbs::Damaged> damaged;
+    QList<thumbs::Unreadable> unreadable;
     QString lockTakenFrom; // the machine whose run's lock on the thumbnail folder was taken over
 };
 

@@ -16,9 +16,12 @@ public:
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
     bool isOpen() const;
-    // The system's words for why the file did not open.
+    // The system's words for why the file did not open, or why the last read that failed did.
     QString errorString() const { return m_error; }
-    // Up to `length` bytes at `offset`; fewer at the end of the file, -1 on a read error.
+    // The file's size as the system tells it now; -1 when it does not.
+    qint64 size() const;
+    // Up to `length` bytes at `offset`; fewer at the end of the file, -1 on a read error. A read that would wait
+    // (a kernel file that stat calls regular) fails rather than waits.
     qint64 readAt(qint64 offset, char* out, qint64 length);
     // Tells the system that the `length` bytes at `offset` will be read soon, so that it fetches them in one go
     // rather than read by read; nothing else changes.

@@ -45,6 +45,12 @@ bool ReadOnlyFile::isOpen() const
     return m_fd >= 0;
 }
 
+qint64 ReadOnlyFile::size() const
+{
+    struct stat st { };
+    return m_fd >= 0 && ::fstat(m_fd, &st) == 0 ? qint64(st.st_size) : -1;
+}
+
 qint64 ReadOnlyFile::readAt(qint64 offset, char* out, qint64 length)
 {
     qint64 done = 0;
@@ -52,8 +58,10 @@ qint64 ReadOnlyFile::readAt(qint64 offset, char* out, qint64 length)
         const ssize_t n = ::pread(m_fd, out + done, size_t(length - done), off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
+        if (n < 0) {
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
             return done > 0 ? done : -1;
+        }
         if (n == 0)
             break;
         done += n;

@@ -32,14 +32,24 @@ bool ReadOnlyFile::isOpen() const
     return m_handle != INVALID_HANDLE_VALUE;
 }
 
+qint64 ReadOnlyFile::size() const
+{
+    LARGE_INTEGER size {};
+    return isOpen() && GetFileSizeEx(m_handle, &size) ? qint64(size.QuadPart) : -1;
+}
+
 qint64 ReadOnlyFile::readAt(qint64 offset, char* out, qint64 length)
 {
     OVERLAPPED at {};
     at.Offset = DWORD(quint64(offset) & 0xFFFFFFFF);
     at.OffsetHigh = DWORD(quint64(offset) >> 32);
     DWORD got = 0;
-    if (!ReadFile(m_handle, out, DWORD(length), &got, &at))
-        return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+    if (!ReadFile(m_handle, out, DWORD(length), &got, &at)) {
+        if (GetLastError() == ERROR_HANDLE_EOF)
+            return 0;
+        m_error = OSError::fromLastError().systemMessage();
+        return -1;
+    }
     return qint64(got);
 }
 

@@ -1,12 +1,13 @@
 #include "decode_cost.h"
 
+#include "image_file.h"
 #include "imagelist/image_header.h"
 #include "png_decode.h"
 #include "tiff_decode.h"
 #include "webp_decode.h"
+#include "whole_decode.h"
 
 #include <QDir>
-#include <QFile>
 #include <QImageReader>
 #include <QtMath>
 #include <algorithm>
@@ -60,23 +61,19 @@ int pngBytesPerPixel(const imagelist::ImageHeader& header)
     return 8;
 }
 
-} // namespace
-
-DecodeCost decodeCost(const QString& path, int box)
+// The cost as the file's header tells it; a read that fails makes it unknown, and the caller says why.
+DecodeCost costOf(ImageFile& file, const QString& path, int box)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return { .size = {}, .bytes = -1, .unreadable = true };
     const qint64 fileSize = file.size();
     // Read as far as the decoder's needs show: a JPEG's first scan tells whether more follow.
     const auto header = imagelist::readHeader(
-        [&file](qint64 offset, char* out, qint64 length) -> qint64 {
-            return file.seek(offset) ? file.read(out, length) : -1;
-        },
+        [&file](qint64 offset, char* out, qint64 length) { return file.readAt(offset, out, length); },
         imagelist::HeaderDepth::Decoding);
     if (!header) {
+        if (!file.failure().isEmpty())
+            return {};
         // Formats the header reader does not know: their size as Qt's reader tells it.
-        QImageReader reader(&file);
+        QImageReader reader(&file.device(), formatOfName(path));
         const QSize size = reader.size();
         if (!size.isValid() || size.isEmpty())
             return {};
@@ -107,7 +104,9 @@ DecodeCost decodeCost(const QString& path, int box)
     case ImageFormat::WebP: {
         const qint64 whole = wholeImageCost(header->size, 8, fileSize);
         // Its features may lie past the first chunks (an ICC profile, metadata): a few KiB tell most files.
-        const qint64 scaled = file.seek(0) ? webpDecodeBytes(file.read(64 << 10), fileSize, box) : -1;
+        QByteArray head(std::min<qint64>(fileSize, 64 << 10), Qt::Uninitialized);
+        head.truncate(std::max<qint64>(file.readAt(0, head.data(), head.size()), 0));
+        const qint64 scaled = webpDecodeBytes(head, fileSize, box);
         return { .size = header->size, .bytes = scaled < 0 ? whole : scaled, .whole = whole };
     }
     case ImageFormat::Gif: // the frame, and the screen it is drawn on
@@ -117,6 +116,19 @@ DecodeCost decodeCost(const QString& path, int box)
     }
     }
     return {};
+}
+
+} // namespace
+
+DecodeCost decodeCost(const QString& path, int box)
+{
+    ImageFile file(path);
+    if (!file.isOpen())
+        return { .size = {}, .bytes = -1, .unreadable = true };
+    DecodeCost cost = costOf(file, path, box);
+    if (!file.failure().isEmpty())
+        return { .size = {}, .bytes = -1, .readFailure = file.failure() };
+    return cost;
 }
 
 QString tooLargeMessage(const QString& path, QSize size)
@@ -130,6 +142,11 @@ QString tooLargeMessage(const QString& path, QSize size)
 QString damagedMessage(const QString& path)
 {
     return QStringLiteral("%1: damaged image data, no thumbnail").arg(QDir::toNativeSeparators(path));
+}
+
+QString unreadableMessage(const QString& path, const QString& reason)
+{
+    return QStringLiteral("%1: cannot be read (%2), no thumbnail").arg(QDir::toNativeSeparators(path), reason);
 }
 
 } // namespace mirevo::thumbs

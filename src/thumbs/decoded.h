@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QString>
 
 namespace mirevo::thumbs {
 
@@ -11,6 +12,7 @@ struct Decoded {
         NotHandled, // a kind of file this decoder leaves to the whole decode
         Damaged, // the data is at fault: cut short, or not what its header says
         Failed, // anything else: the file went, memory ran out
+        Unreadable, // the file could not be opened or read as an image file is: `failure` says why
     };
     Status status = Status::Failed;
     QImage image;
@@ -18,11 +20,13 @@ struct Decoded {
     // The size the file stores, which the thumbnail is fitted from when `image` is a reduction of it; empty when
     // `image` is already fitted.
     QSize stored;
+    QString failure; // in the system's words, when Unreadable
 
-    static Decoded with(Status status) { return Decoded { status, {}, 1, {} }; }
+    static Decoded with(Status status) { return Decoded { status, {}, 1, {}, {} }; }
+    static Decoded unreadable(QString failure) { return Decoded { Status::Unreadable, {}, 1, {}, std::move(failure) }; }
     static Decoded done(QImage image, QSize stored, int orientation = 1)
     {
-        return Decoded { Status::Done, std::move(image), orientation, stored };
+        return Decoded { Status::Done, std::move(image), orientation, stored, {} };
     }
 };
 

@@ -3,7 +3,6 @@
 #include "decode_cost.h"
 #include "thumbnail.h"
 
-#include <QFileInfo>
 #include <QScopeGuard>
 #include <algorithm>
 #include <cstdlib>
@@ -34,9 +33,6 @@ int decodeSquare(QSize stored, QSize box)
 std::optional<QImage> makePicture(const PictureKey& key, DecodeBudget& budget, qint64 limit,
     const std::function<bool()>& stopping, const std::function<void(const PictureKey&)>& beforeDecode)
 {
-    // Opened, a pipe or a device would hold its worker for ever: only files get a picture.
-    if (!QFileInfo(key.path).isFile())
-        return QImage();
     const QSize box = key.box.boundedTo(QSize(LargestBox, LargestBox));
     int square = std::max(box.width(), box.height());
     DecodeCost cost = decodeCost(key.path, square);
@@ -49,7 +45,8 @@ std::optional<QImage> makePicture(const PictureKey& key, DecodeBudget& budget, q
         }
     }
     const qint64 bytes = cost.bytes < 0 ? limit : cost.bytes;
-    if (cost.unreadable || cost.damaged || std::max(bytes, cost.whole) > limit)
+    // Files are opened and read without waiting (a pipe, a device, /proc/kmsg): one that cannot be has no picture.
+    if (cost.unreadable || !cost.readFailure.isEmpty() || cost.damaged || std::max(bytes, cost.whole) > limit)
         return QImage();
     if (!budget.take(bytes, stopping))
         return std::nullopt;

@@ -1,12 +1,12 @@
 #include "thumbnail.h"
 
+#include "image_file.h"
 #include "png_decode.h"
 #include "tiff_decode.h"
 #include "webp_decode.h"
 #include "whole_decode.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageWriter>
 #include <algorithm>
 
@@ -32,24 +32,19 @@ bool hasTransparency(const QImage& image)
 }
 
 // The decoder that reads the file as it streams or at a smaller scale, by its first bytes; a file none of them
-// takes, or takes only in part (an interlaced PNG, an animated WebP), goes to Qt's readers whole.
-Decoded decodeStreaming(const QString& path, int box, qint64 budget)
+// takes, or takes only in part (an interlaced PNG), goes to Qt's readers whole.
+Decoded decodeStreaming(ImageFile& file, int box, qint64 budget)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Decoded::with(Decoded::Status::Failed);
-    const QByteArray head = file.peek(16);
+    char bytes[16] = {};
+    const QByteArrayView head(bytes, std::max<qint64>(file.readAt(0, bytes, sizeof bytes), 0));
     if (head.startsWith("\x89PNG\r\n\x1a\n"))
-        return decodePng(file, box, budget);
+        return decodePng(file.device(), box, budget);
     if (head.startsWith(QByteArrayView("II*\0", 4)) || head.startsWith(QByteArrayView("MM\0*", 4)))
         return decodeTiff(file, box, budget);
-    if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") {
-        // libwebp takes the file in one piece; mapped, its pages are the page cache's.
-        const qint64 size = file.size();
-        if (const uchar* mapped = file.map(0, size))
-            return decodeWebP(QByteArrayView(mapped, size), box, budget);
-        const QByteArray bytes = file.readAll();
-        return decodeWebP(bytes, box, budget);
+    if (head.startsWith("RIFF") && head.size() >= 12 && head.sliced(8, 4) == "WEBP") {
+        // libwebp takes the file in one piece.
+        const QByteArray whole = file.readAll();
+        return decodeWebP(whole, box, budget);
     }
     return Decoded::with(Decoded::Status::NotHandled);
 }
@@ -66,9 +61,15 @@ QSize fitted(QSize size, int box)
 
 Decoded decodePicture(const QString& path, int box, qint64 budget)
 {
-    Decoded decoded = decodeStreaming(path, box, budget);
+    ImageFile file(path);
+    if (!file.isOpen())
+        return Decoded::unreadable(file.failure());
+    Decoded decoded = decodeStreaming(file, box, budget);
     if (decoded.status == Decoded::Status::NotHandled)
-        decoded = decodeWhole(path, box, budget);
+        decoded = decodeWhole(file.device(), formatOfName(path), box, budget);
+    // Whatever the decoder made of it, a read that failed is the cause.
+    if (decoded.status != Decoded::Status::Done && !file.failure().isEmpty())
+        return Decoded::unreadable(file.failure());
     if (decoded.status != Decoded::Status::Done)
         return decoded;
     QImage& image = decoded.image;
@@ -80,11 +81,13 @@ Decoded decodePicture(const QString& path, int box, qint64 budget)
     return decoded;
 }
 
-std::optional<Thumbnail> makeThumbnail(const QString& path, int box, qint64 budget, bool* damaged)
+std::optional<Thumbnail> makeThumbnail(const QString& path, int box, qint64 budget, bool* damaged, QString* unreadable)
 {
     const Decoded decoded = decodePicture(path, box, budget);
     if (damaged)
         *damaged = decoded.status == Decoded::Status::Damaged;
+    if (unreadable)
+        *unreadable = decoded.failure;
     if (decoded.status != Decoded::Status::Done)
         return std::nullopt;
     QImage image = decoded.image;

@@ -26,15 +26,17 @@ struct Thumbnail {
 
 // The picture of the image at `path` for its thumbnail: fitted into a `box` by `box` square, never enlarged, upright.
 // PNGs are reduced row by row as they are read; other formats decode at a smaller scale where their
-// decoder can, or whole. `budget` bounds what the decoder may allocate for the image.
+// decoder can, or whole. `budget` bounds what the decoder may allocate for the image. The file is opened and read
+// without waiting (ImageFile): one that cannot be is Unreadable.
 Decoded decodePicture(const QString& path, int box = DefaultBox, qint64 budget = DefaultDecodeBudget);
 
 // The thumbnail of the image at `path`, fitting a `box` by `box` square, never enlarged, turned as its EXIF
 // orientation says (browsers turn the originals, so the two agree). Decoders that can decode at a smaller
 // scale do so. Empty when the image cannot be decoded; `damaged` then says whether its data was at fault, rather
-// than the file (gone, unreadable) or a format no decoder here knows.
+// than the file (gone, unreadable) or a format no decoder here knows, and `unreadable` why the file could not be
+// opened or read, in the system's words (empty when it could).
 // `budget` bounds what the decoder may allocate for the image itself.
-std::optional<Thumbnail> makeThumbnail(
-    const QString& path, int box = DefaultBox, qint64 budget = DefaultDecodeBudget, bool* damaged = nullptr);
+std::optional<Thumbnail> makeThumbnail(const QString& path, int box = DefaultBox, qint64 budget = DefaultDecodeBudget,
+    bool* damaged = nullptr, QString* unreadable = nullptr);
 
 } // namespace mirevo::thumbs

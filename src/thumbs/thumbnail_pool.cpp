@@ -6,7 +6,6 @@
 #include "thumbnail_folder.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QScopeGuard>
 #include <QThread>
 #include <algorithm>
@@ -31,6 +30,7 @@ MadeThumbnails makeThumbnails(const QStringList& images, const QString& folder, 
     QString failure;
     QList<TooLarge> tooLarge;
     QList<Damaged> damaged;
+    QList<Unreadable> unreadable;
     DecodeBudget ownBudget(options.sharedBudget ? 0 : options.decodeBudget);
     DecodeBudget& budget = options.sharedBudget ? *options.sharedBudget : ownBudget;
     const QDir dir(folder);
@@ -51,17 +51,20 @@ MadeThumbnails makeThumbnails(const QStringList& images, const QString& folder, 
                     if (dir.exists(key + QLatin1String(extension)))
                         name = key + QLatin1String(extension);
                 }
-                // A pipe or a device in the list would hold its worker for ever: only files get a thumbnail.
-                if (name.isEmpty() && QFileInfo(images[i]).isFile()) {
+                // Files are opened and read without waiting: a pipe or a device in the list is refused at once.
+                if (name.isEmpty()) {
                     const DecodeCost cost = decodeCost(images[i], options.box);
                     const qint64 bytes = cost.bytes < 0 ? options.decodeBudget : cost.bytes;
                     bool dataDamaged = false;
+                    QString readFailure;
                     const auto record = [&](auto& list, auto entry) {
                         std::lock_guard lock(mutex);
                         list.append(entry);
                     };
                     if (cost.unreadable) {
                         // Said when the list was made; the page links the file as it is.
+                    } else if (!cost.readFailure.isEmpty()) {
+                        record(unreadable, Unreadable { i, cost.readFailure });
                     } else if (std::max(bytes, cost.whole) > options.decodeBudget) {
                         record(tooLarge, TooLarge { i, cost.size });
                     } else if (cost.damaged) {
@@ -70,7 +73,7 @@ MadeThumbnails makeThumbnails(const QStringList& images, const QString& folder, 
                         break;
                     } else if (const auto thumbnail = [&] {
                                    const auto given = qScopeGuard([&] { budget.give(bytes); });
-                                   return makeThumbnail(images[i], options.box, bytes, &dataDamaged);
+                                   return makeThumbnail(images[i], options.box, bytes, &dataDamaged, &readFailure);
                                }()) {
                         name = key + u'.' + thumbnail->extension;
                         const QString path = dir.filePath(name);
@@ -82,6 +85,8 @@ MadeThumbnails makeThumbnails(const QStringList& images, const QString& folder, 
                         }
                     } else if (dataDamaged) {
                         record(damaged, Damaged { i });
+                    } else if (!readFailure.isEmpty()) {
+                        record(unreadable, Unreadable { i, readFailure });
                     }
                 }
                 names[size_t(i)] = name;
@@ -125,6 +130,9 @@ MadeThumbnails makeThumbnails(const QStringList& images, const QString& folder, 
     made.tooLarge = tooLarge;
     std::sort(damaged.begin(), damaged.end(), [](const Damaged& a, const Damaged& b) { return a.index < b.index; });
     made.damaged = damaged;
+    std::sort(unreadable.begin(), unreadable.end(),
+        [](const Unreadable& a, const Unreadable& b) { return a.index < b.index; });
+    made.unreadable = unreadable;
     return made;
 }
 

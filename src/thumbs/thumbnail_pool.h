@@ -31,10 +31,17 @@ struct Damaged {
     qsizetype index; // in the list of images
 };
 
+struct Unreadable {
+    qsizetype index; // in the list of images
+    QString reason; // the system's words
+};
+
 struct MadeThumbnails {
     QStringList names; // per image, in list order: the file in the folder, or empty where there is none
     QList<TooLarge> tooLarge; // in list order: images whose decoding would not fit the budget
     QList<Damaged> damaged; // in list order: images that could be read but not decoded
+    // In list order: files that opened but could not be read through, or whose reads would have waited.
+    QList<Unreadable> unreadable;
     bool stopped = false;
 };
 

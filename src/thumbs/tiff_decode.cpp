@@ -1,10 +1,12 @@
 #include "tiff_decode.h"
 
 #include "area_reducer.h"
+#include "image_file.h"
 #include "thumbnail.h"
 
 #include <QColorSpace>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <tiffio.h>
@@ -21,9 +23,76 @@ constexpr int LargestDirectoryCount = 64;
 // inflater instead of row by row. Larger ones, a whole image in one strip at worst, are read by rows.
 constexpr qint64 LargestWholeStrip = 8 * MiB;
 
+// A file of tiny tiles has libtiff seek and read a few bytes for each tile, often going back: a system call for
+// each would take minutes. Reads are served from a window of the file read in one go; long reads go straight
+// to the file.
+class TiffInput {
+public:
+    explicit TiffInput(ByteSource& source)
+        : m_source(source)
+        , m_size(source.size())
+    {
+    }
+
+    tsize_t read(char* out, qint64 length)
+    {
+        qint64 done = 0;
+        while (done < length) {
+            if (m_pos >= m_windowStart && m_pos < m_windowStart + m_windowLength) {
+                const qint64 n = std::min(length - done, m_windowStart + m_windowLength - m_pos);
+                std::memcpy(out + done, m_window.data() + (m_pos - m_windowStart), size_t(n));
+                m_pos += n;
+                done += n;
+                continue;
+            }
+            if (length - done >= WindowBytes) {
+                const qint64 n = m_source.readAt(m_pos, out + done, length - done);
+                if (n < 0)
+                    return -1;
+                m_pos += n;
+                done += n;
+                break;
+            }
+            m_window.resize(WindowBytes);
+            const qint64 n = m_source.readAt(m_pos, m_window.data(), WindowBytes);
+            if (n < 0)
+                return -1;
+            m_windowStart = m_pos;
+            m_windowLength = n;
+            if (n == 0)
+                break;
+        }
+        return tsize_t(done);
+    }
+
+    toff_t seek(toff_t offset, int whence)
+    {
+        qint64 to = qint64(offset);
+        if (whence == SEEK_CUR)
+            to += m_pos;
+        else if (whence == SEEK_END)
+            to += m_size;
+        if (to < 0)
+            return toff_t(-1);
+        m_pos = to;
+        return toff_t(to);
+    }
+
+    toff_t size() const { return toff_t(m_size); }
+
+private:
+    static constexpr qint64 WindowBytes = 64 << 10;
+    ByteSource& m_source;
+    const qint64 m_size;
+    qint64 m_pos = 0;
+    std::vector<char> m_window;
+    qint64 m_windowStart = 0;
+    qint64 m_windowLength = 0;
+};
+
 tsize_t readProc(thandle_t handle, tdata_t out, tsize_t length)
 {
-    return tsize_t(static_cast<QIODevice*>(handle)->read(static_cast<char*>(out), qint64(length)));
+    return static_cast<TiffInput*>(handle)->read(static_cast<char*>(out), qint64(length));
 }
 
 tsize_t writeProc(thandle_t, tdata_t, tsize_t)
@@ -33,15 +102,7 @@ tsize_t writeProc(thandle_t, tdata_t, tsize_t)
 
 toff_t seekProc(thandle_t handle, toff_t offset, int whence)
 {
-    auto* device = static_cast<QIODevice*>(handle);
-    qint64 to = qint64(offset);
-    if (whence == SEEK_CUR)
-        to += device->pos();
-    else if (whence == SEEK_END)
-        to += device->size();
-    if (to < 0 || !device->seek(to))
-        return toff_t(-1);
-    return toff_t(to);
+    return static_cast<TiffInput*>(handle)->seek(offset, whence);
 }
 
 int closeProc(thandle_t)
@@ -51,9 +112,10 @@ int closeProc(thandle_t)
 
 toff_t sizeProc(thandle_t handle)
 {
-    return toff_t(static_cast<QIODevice*>(handle)->size());
+    return static_cast<TiffInput*>(handle)->size();
 }
 
+// Not mapped: a file cut while mapped would end the program.
 int mapProc(thandle_t, tdata_t*, toff_t*)
 {
     return 0;
@@ -69,16 +131,16 @@ int quietHandler(TIFF*, void*, const char*, const char*, va_list)
 
 class Tiff {
 public:
-    explicit Tiff(QIODevice& device)
+    explicit Tiff(ByteSource& source)
+        : m_input(source)
     {
         TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
         TIFFOpenOptionsSetErrorHandlerExtR(options, quietHandler, nullptr);
         TIFFOpenOptionsSetWarningHandlerExtR(options, quietHandler, nullptr);
         // No single allocation of libtiff's may exceed what a reasonable strip or tag array needs.
         TIFFOpenOptionsSetMaxSingleMemAlloc(options, 256 * MiB);
-        device.seek(0);
         m_tiff = TIFFClientOpenExt(
-            "image", "rm", &device, readProc, writeProc, seekProc, closeProc, sizeProc, mapProc, unmapProc, options);
+            "image", "rm", &m_input, readProc, writeProc, seekProc, closeProc, sizeProc, mapProc, unmapProc, options);
         TIFFOpenOptionsFree(options);
     }
     ~Tiff()
@@ -91,6 +153,7 @@ public:
     TIFF* get() const { return m_tiff; }
 
 private:
+    TiffInput m_input;
     TIFF* m_tiff = nullptr;
 };
 
@@ -104,6 +167,7 @@ struct Layout {
     bool tiled = false;
     QSize tile;
     qint64 largestChunk = 0; // compressed, of one strip or tile
+    qint64 chunks = 0; // strips or tiles
     int rowsPerStrip = 1;
     qint64 stripBytes = 0; // decoded, of one whole strip
 };
@@ -162,18 +226,20 @@ std::optional<Layout> layoutOf(TIFF* tiff)
         layout.stripBytes = qint64(TIFFStripSize64(tiff));
     }
     const uint32_t chunks = layout.tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    layout.chunks = chunks;
     for (uint32_t i = 0; i < chunks; ++i)
         layout.largestChunk = std::max(layout.largestChunk, qint64(TIFFGetStrileByteCount(tiff, i)));
     return layout;
 }
 
-// What reading `layout` holds: libtiff's compressed strip or tile and its decoded one, our row or band of
-// rows, the reducer's sums and picture, and the final resize.
+// What reading `layout` holds: libtiff's place and size of every strip or tile (a file of tiny tiles has
+// millions), its compressed strip or tile and its decoded one, our row or band of rows, the reducer's sums and
+// picture, and the final resize.
 qint64 bytesFor(const Layout& layout, QSize target)
 {
     const qint64 pixelBytes = qint64(layout.samples) * layout.bits / 8;
     const qint64 width = layout.size.width();
-    qint64 bytes = std::min<qint64>(layout.largestChunk, 64 * MiB);
+    qint64 bytes = layout.chunks * 16 + std::min<qint64>(layout.largestChunk, 64 * MiB);
     if (layout.tiled) {
         const qint64 tileBytes = qint64(layout.tile.width()) * layout.tile.height() * pixelBytes;
         const qint64 tilesAcross = (width + layout.tile.width() - 1) / layout.tile.width();
@@ -188,14 +254,22 @@ qint64 bytesFor(const Layout& layout, QSize target)
 }
 
 struct Plan {
-    Layout layout;
-    QSize stored; // of the first directory: the picture's
+    Layout layout; // the first directory's: the picture Qt's reader shows
+    std::optional<Layout> reduced; // a reduced copy to read instead, while it reads
     int orientation = 1;
     QColorSpace space;
 };
 
-// The first directory (the picture Qt's reader shows), or the smallest reduced copy of it that is at least its
-// fitted size. Nothing when the first directory is of a kind this decoder leaves to the whole decode.
+// Within 1%: a copy of another shape is another picture, whatever the file calls it.
+bool sameShape(QSize copy, QSize image)
+{
+    return std::abs(double(copy.width()) * image.height() - double(copy.height()) * image.width())
+        <= 0.01 * double(image.width()) * copy.height();
+}
+
+// The first directory, and the smallest reduced copy of it that is of its shape, at least its fitted size, and
+// no dearer to read than the image itself (a copy is a shortcut, and the image is what is charged).
+// Nothing when the first directory is of a kind this decoder leaves to the whole decode.
 std::optional<Plan> planFor(TIFF* tiff, int box)
 {
     const auto first = layoutOf(tiff);
@@ -203,7 +277,6 @@ std::optional<Plan> planFor(TIFF* tiff, int box)
         return std::nullopt;
     Plan plan;
     plan.layout = *first;
-    plan.stored = first->size;
     uint16_t orientation = ORIENTATION_TOPLEFT;
     if (TIFFGetField(tiff, TIFFTAG_ORIENTATION, &orientation) && orientation >= 1 && orientation <= 8)
         plan.orientation = orientation;
@@ -212,19 +285,20 @@ std::optional<Plan> planFor(TIFF* tiff, int box)
     if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &profileLength, &profile) && profile)
         plan.space
             = QColorSpace::fromIccProfile(QByteArray(static_cast<const char*>(profile), qsizetype(profileLength)));
-    const QSize target = fitted(plan.stored, box);
+    const QSize stored = first->size;
+    const QSize target = fitted(stored, box);
+    const qint64 imageBytes = bytesFor(*first, target);
+    const auto area = [](QSize size) { return qint64(size.width()) * size.height(); };
     for (int seen = 1; seen < LargestDirectoryCount && TIFFReadDirectory(tiff); ++seen) {
         uint32_t kind = 0;
         if (!TIFFGetField(tiff, TIFFTAG_SUBFILETYPE, &kind) || !(kind & FILETYPE_REDUCEDIMAGE))
             continue;
         const auto reduced = layoutOf(tiff);
         if (reduced && reduced->size.width() >= target.width() && reduced->size.height() >= target.height()
-            && qint64(reduced->size.width()) * reduced->size.height()
-                < qint64(plan.layout.size.width()) * plan.layout.size.height())
-            plan.layout = *reduced;
+            && area(reduced->size) < area(plan.reduced ? plan.reduced->size : stored)
+            && sameShape(reduced->size, stored) && bytesFor(*reduced, target) <= imageBytes)
+            plan.reduced = *reduced;
     }
-    if (!TIFFSetDirectory(tiff, plan.layout.directory))
-        return std::nullopt;
     return plan;
 }
 
@@ -308,39 +382,54 @@ bool readTiles(TIFF* tiff, const Layout& layout, AreaReducer& reducer)
     return true;
 }
 
-} // namespace
-
-qint64 tiffDecodeBytes(QIODevice& device, int box)
+// The picture of one directory, reduced as its rows come.
+Decoded readDirectory(TIFF* tiff, const Layout& layout, QSize target)
 {
-    const Tiff tiff(device);
-    if (!tiff.get())
-        return -1;
-    const auto plan = planFor(tiff.get(), box);
-    if (!plan)
-        return -1;
-    return bytesFor(plan->layout, fitted(plan->stored, box));
-}
-
-Decoded decodeTiff(QIODevice& device, int box, qint64 budget)
-{
-    const Tiff tiff(device);
-    if (!tiff.get())
-        return Decoded::with(Decoded::Status::NotHandled);
-    const auto plan = planFor(tiff.get(), box);
-    if (!plan)
-        return Decoded::with(Decoded::Status::NotHandled);
-    const QSize target = fitted(plan->stored, box);
-    if (bytesFor(plan->layout, target) > budget)
-        return Decoded::with(Decoded::Status::Failed);
-    const Layout& layout = plan->layout;
+    if (!TIFFSetDirectory(tiff, layout.directory))
+        return Decoded::with(Decoded::Status::Damaged);
     AreaReducer reducer(layout.size, layout.channels, AreaReducer::reducedSize(layout.size, target));
     if (reducer.isNull())
         return Decoded::with(Decoded::Status::Failed);
-    if (!(layout.tiled ? readTiles(tiff.get(), layout, reducer) : readStrips(tiff.get(), layout, reducer)))
+    if (!(layout.tiled ? readTiles(tiff, layout, reducer) : readStrips(tiff, layout, reducer)))
         return Decoded::with(Decoded::Status::Damaged);
-    QImage image = reducer.result();
-    image.setColorSpace(plan->space);
-    return Decoded::done(image, plan->stored, plan->orientation);
+    return Decoded::done(reducer.result(), layout.size);
+}
+
+} // namespace
+
+qint64 tiffDecodeBytes(ByteSource& source, int box)
+{
+    const Tiff tiff(source);
+    if (!tiff.get())
+        return -1;
+    const auto plan = planFor(tiff.get(), box);
+    if (!plan)
+        return -1;
+    return bytesFor(plan->layout, fitted(plan->layout.size, box));
+}
+
+Decoded decodeTiff(ByteSource& source, int box, qint64 budget)
+{
+    const Tiff tiff(source);
+    if (!tiff.get())
+        return Decoded::with(Decoded::Status::NotHandled);
+    const auto plan = planFor(tiff.get(), box);
+    if (!plan)
+        return Decoded::with(Decoded::Status::NotHandled);
+    const QSize stored = plan->layout.size;
+    const QSize target = fitted(stored, box);
+    if (bytesFor(plan->layout, target) > budget)
+        return Decoded::with(Decoded::Status::Failed);
+    // A reduced copy that does not read leaves the image to be read: the copy's faults are not the image's.
+    Decoded decoded = Decoded::with(Decoded::Status::Failed);
+    if (plan->reduced)
+        decoded = readDirectory(tiff.get(), *plan->reduced, target);
+    if (decoded.status != Decoded::Status::Done)
+        decoded = readDirectory(tiff.get(), plan->layout, target);
+    if (decoded.status != Decoded::Status::Done)
+        return decoded;
+    decoded.image.setColorSpace(plan->space);
+    return Decoded::done(decoded.image, stored, plan->orientation);
 }
 
 } // namespace mirevo::thumbs

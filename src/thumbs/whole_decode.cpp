@@ -1,9 +1,10 @@
 #include "whole_decode.h"
 
+#include "image_file.h"
 #include "imagelist/image_header.h"
 #include "thumbnail.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QTransform>
 #include <algorithm>
@@ -40,9 +41,25 @@ QImage upright(const QImage& image, int orientation)
     }
 }
 
+QByteArray formatOfName(const QString& path)
+{
+    return QFileInfo(path).suffix().toLower().toLatin1();
+}
+
 Decoded decodeWhole(const QString& path, int box, qint64 budget)
 {
-    QImageReader reader(path);
+    ImageFile file(path);
+    if (!file.isOpen())
+        return Decoded::unreadable(file.failure());
+    Decoded decoded = decodeWhole(file.device(), formatOfName(path), box, budget);
+    if (decoded.status != Decoded::Status::Done && !file.failure().isEmpty())
+        return Decoded::unreadable(file.failure());
+    return decoded;
+}
+
+Decoded decodeWhole(QIODevice& device, const QByteArray& format, int box, qint64 budget)
+{
+    QImageReader reader(&device, format);
     // Qt's own limit refuses the large photos that fit the budget; raised, it still bounds a wrong estimate.
     reader.setAllocationLimit(int(std::clamp<qint64>((budget + MiB - 1) / MiB, 1, INT_MAX)));
     reader.setAutoTransform(true);
@@ -65,16 +82,13 @@ Decoded decodeWhole(const QString& path, int box, qint64 budget)
     // Qt's PNG reader does not turn as the eXIf chunk says; browsers do, and so does the header reader.
     int orientation = 1;
     if (png) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            const auto header = imagelist::readHeader(
-                [&file](qint64 offset, char* out, qint64 length) -> qint64 {
-                    return file.seek(offset) ? file.read(out, length) : -1;
-                },
-                imagelist::HeaderDepth::Size);
-            if (header)
-                orientation = header->orientation;
-        }
+        const auto header = imagelist::readHeader(
+            [&device](qint64 offset, char* out, qint64 length) -> qint64 {
+                return device.seek(offset) ? device.read(out, length) : -1;
+            },
+            imagelist::HeaderDepth::Size);
+        if (header)
+            orientation = header->orientation;
     }
     return Decoded::done(image, {}, orientation);
 }

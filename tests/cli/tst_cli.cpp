@@ -1512,6 +1512,58 @@ private slots:
         QCOMPARE(read(page), written);
     }
 
+    // A page whose image is a pipe, or the kernel's log (a regular file to stat, whose reads wait for the kernel's
+    // next message): the run opens and reads without waiting, writes the page with that image as it is, says why
+    // it has no thumbnail, lets go of the thumbnail folder and ends.
+    void imagesThatWouldWaitEndTheRun_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a pipe nobody writes to") << "pipe"
+                                                 << ": Not a regular file but a named pipe";
+        QTest::newRow("the kernel's log, read empty")
+            << "kmsg"
+            << ": cannot be read (Resource temporarily unavailable), no thumbnail";
+    }
+
+    void imagesThatWouldWaitEndTheRun()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QString waiting = dir.filePath(QStringLiteral("pipe.png"));
+        if (kind == u"pipe") {
+            QCOMPARE(::mkfifo(QFile::encodeName(waiting).constData(), 0600), 0);
+        } else {
+            QString why;
+            waiting = test::kernelLogReadEmpty(&why);
+            if (waiting.isEmpty())
+                QSKIP(qPrintable(why));
+        }
+        const QString photo = test::writeFileIn(dir, QStringLiteral("photo.png"), test::qtImage({ 30, 20 }, "png"));
+        // The page names the image by a file address, as a page a user edited may.
+        const QString from = dir.filePath(QStringLiteral("p.html"));
+        QByteArray bytes = page::buildGalleryPageBytes(
+            { waiting, photo }, windowDefaults(), from, QLatin1String(versioninfo::CdnHost));
+        const QByteArray relative = QFile::encodeName(QDir(dir.path()).relativeFilePath(waiting));
+        QCOMPARE(bytes.count("\"" + relative + "\""), 2);
+        bytes.replace("\"" + relative + "\"", "\"" + QUrl::fromLocalFile(waiting).toEncoded() + "\"");
+        QVERIFY(test::writeFile(from, bytes));
+        const QString page = dir.filePath(QStringLiteral("q.html"));
+        const Run r = run({ "--from", from, "--thumbnails", "--output", page });
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.contains("mirevo-page: " + waiting + message + "\n"), qPrintable(r.err));
+        const QString written = QString::fromUtf8(read(page));
+        const QString name = QFileInfo(waiting).completeBaseName();
+        QVERIFY2(
+            written.contains(QStringLiteral("<img src=\"%1\" alt=\"%2\"").arg(relative, name)), qPrintable(written));
+        QVERIFY(written.contains(
+            QRegularExpression(QStringLiteral("<img src=\"q-thumbs/[0-9a-f]+\\.jpg\" alt=\"photo\""))));
+        // The folder's lock went with the run.
+        QLockFile lock(dir.filePath(QStringLiteral("q-thumbs/.lock")));
+        QVERIFY(lock.tryLock(0));
+    }
+
     // A page we did not write is refused, naming its first line that does not fit; the output is not touched.
     void foreignPagesAreRefused()
     {

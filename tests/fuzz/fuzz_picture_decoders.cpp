@@ -1,5 +1,6 @@
 // The thumbnail decoders that read PNG, WebP and TIFF files by rows or at a smaller scale take whatever bytes a
 // file holds: libpng's and libtiff's errors come back as results, never as a crash, a hang or a read past the end.
+#include "thumbs/image_file.h"
 #include "thumbs/png_decode.h"
 #include "thumbs/tiff_decode.h"
 #include "thumbs/webp_decode.h"
@@ -29,11 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(decodeWebP(QByteArrayView(bytes), Box, Budget));
     webpDecodeBytes(QByteArrayView(bytes), qint64(size), Box);
     {
-        QBuffer device;
-        device.setData(bytes);
-        device.open(QIODevice::ReadOnly);
-        tiffDecodeBytes(device, Box);
-        check(decodeTiff(device, Box, Budget));
+        MemoryBytes source(bytes);
+        tiffDecodeBytes(source, Box);
+        check(decodeTiff(source, Box, Budget));
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -18,6 +19,29 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+}
+
+QString kernelLogReadEmpty(QString* why)
+{
+    const QString path = QStringLiteral("/proc/kmsg");
+    const int fd = ::open("/proc/kmsg", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *why = QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return {};
+    }
+    // Until a read would wait; a kernel that logs without pause is given up on rather than read for ever.
+    char buffer[4096];
+    qint64 total = 0;
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 && total < (qint64(64) << 20))
+        total += n;
+    const int error = errno;
+    ::close(fd);
+    if (n >= 0 || error != EAGAIN) {
+        *why = QStringLiteral("%1 does not become empty").arg(path);
+        return {};
+    }
+    return path;
 }
 
 QString writeFileIn(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)

@@ -50,6 +50,11 @@ private:
     bool m_mounted = false;
 };
 
+// The kernel's log, /proc/kmsg, which stat calls a regular file and whose reads wait for the kernel's next
+// message: read empty first, so that a read of it waits (or, made without waiting, fails). Empty when there is
+// none or it cannot be read (it is root's), with `why` set.
+QString kernelLogReadEmpty(QString* why);
+
 // Permission bits do not stop root: a test of what an ordinary user cannot read runs its own function again in
 // a copy of the test program, as the user "nobody", with a home of its own. Gives the copy's exit code (0: the
 // function passed) and what it printed; -1 when it could not be run.

@@ -1,6 +1,7 @@
 #include "tiff_writer.h"
 
 #include <QBuffer>
+#include <QtEndian>
 #include <tiffio.h>
 #include <vector>
 
@@ -48,6 +49,40 @@ int mapNothing(thandle_t, tdata_t*, toff_t*)
 }
 
 void unmapNothing(thandle_t, tdata_t, toff_t) { }
+
+// The entries of the directory `directory` of a little-endian TIFF: where each begins in the file.
+QList<qsizetype> entriesOf(const QByteArray& tiff, int directory)
+{
+    qsizetype ifd = qFromLittleEndian<quint32>(tiff.constData() + 4);
+    for (int d = 0; d < directory; ++d) {
+        const int count = qFromLittleEndian<quint16>(tiff.constData() + ifd);
+        ifd = qFromLittleEndian<quint32>(tiff.constData() + ifd + 2 + 12 * count);
+    }
+    QList<qsizetype> entries;
+    const int count = qFromLittleEndian<quint16>(tiff.constData() + ifd);
+    for (int i = 0; i < count; ++i)
+        entries << ifd + 2 + 12 * i;
+    return entries;
+}
+
+// The values of the SHORT or LONG entry `tag` of a directory.
+QList<quint32> valuesOf(const QByteArray& tiff, int directory, quint16 tag)
+{
+    for (const qsizetype entry : entriesOf(tiff, directory)) {
+        if (qFromLittleEndian<quint16>(tiff.constData() + entry) != tag)
+            continue;
+        const int type = qFromLittleEndian<quint16>(tiff.constData() + entry + 2);
+        const quint32 count = qFromLittleEndian<quint32>(tiff.constData() + entry + 4);
+        const int size = type == 3 ? 2 : 4;
+        const qsizetype at = count * size <= 4 ? entry + 8 : qFromLittleEndian<quint32>(tiff.constData() + entry + 8);
+        QList<quint32> values;
+        for (quint32 i = 0; i < count; ++i)
+            values << (size == 2 ? qFromLittleEndian<quint16>(tiff.constData() + at + 2 * i)
+                                 : qFromLittleEndian<quint32>(tiff.constData() + at + 4 * i));
+        return values;
+    }
+    return {};
+}
 
 void writeDirectory(TIFF* tiff, const QImage& source, const TiffKind& kind, bool reduced)
 {
@@ -157,6 +192,112 @@ QByteArray tiffOf(const QImage& picture, const TiffKind& kind)
         TIFFClose(tiff);
     }
     return bytes;
+}
+
+} // namespace mirevo::test
+
+namespace mirevo::test {
+
+QByteArray tiffOfTinyTiles(const QImage& source, int tile)
+{
+    const QImage picture = source.convertToFormat(QImage::Format_RGB32);
+    const int width = picture.width();
+    const int height = picture.height();
+    const int across = (width + tile - 1) / tile;
+    const int down = (height + tile - 1) / tile;
+    const quint32 tiles = quint32(across) * quint32(down);
+    const quint32 tileBytes = quint32(tile) * quint32(tile) * 3;
+    const auto put16 = [](QByteArray& out, quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        out.append(b, 2);
+    };
+    const auto put32 = [](QByteArray& out, quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        out.append(b, 4);
+    };
+    QByteArray out("II*\0", 4);
+    put32(out, 0); // the directory's offset, once known
+    const quint32 pixels = quint32(out.size());
+    for (int ty = 0; ty < down; ++ty) {
+        for (int tx = 0; tx < across; ++tx) {
+            for (int y = ty * tile; y < (ty + 1) * tile; ++y) {
+                for (int x = tx * tile; x < (tx + 1) * tile; ++x) {
+                    const QRgb c = x < width && y < height ? picture.pixel(x, y) : 0;
+                    out.append(char(qRed(c))).append(char(qGreen(c))).append(char(qBlue(c)));
+                }
+            }
+        }
+    }
+    const quint32 offsets = quint32(out.size());
+    for (quint32 i = 0; i < tiles; ++i)
+        put32(out, pixels + i * tileBytes);
+    const quint32 counts = quint32(out.size());
+    for (quint32 i = 0; i < tiles; ++i)
+        put32(out, tileBytes);
+    const quint32 bits = quint32(out.size());
+    put16(out, 8);
+    put16(out, 8);
+    put16(out, 8);
+    if (out.size() % 2)
+        out.append('\0');
+    qToLittleEndian(quint32(out.size()), out.data() + 4);
+    struct Entry {
+        quint16 tag, type;
+        quint32 count, value;
+    };
+    const QList<Entry> entries { { 256, 4, 1, quint32(width) }, { 257, 4, 1, quint32(height) }, { 258, 3, 3, bits },
+        { 259, 3, 1, 1 }, { 262, 3, 1, 2 }, { 277, 3, 1, 3 }, { 284, 3, 1, 1 }, { 322, 4, 1, quint32(tile) },
+        { 323, 4, 1, quint32(tile) }, { 324, 4, tiles, offsets }, { 325, 4, tiles, counts } };
+    put16(out, quint16(entries.size()));
+    for (const Entry& e : entries) {
+        put16(out, e.tag);
+        put16(out, e.type);
+        put32(out, e.count);
+        if (e.type == 3 && e.count == 1) {
+            put16(out, quint16(e.value));
+            put16(out, 0);
+        } else {
+            put32(out, e.value);
+        }
+    }
+    put32(out, 0);
+    return out;
+}
+
+QByteArray withTagValue(QByteArray tiff, int directory, quint16 tag, quint32 value)
+{
+    for (const qsizetype entry : entriesOf(tiff, directory)) {
+        if (qFromLittleEndian<quint16>(tiff.constData() + entry) != tag)
+            continue;
+        // A value too large for a SHORT makes the entry a LONG.
+        if (qFromLittleEndian<quint16>(tiff.constData() + entry + 2) == 3 && value <= 0xFFFF) {
+            qToLittleEndian(quint16(value), tiff.data() + entry + 8);
+        } else {
+            qToLittleEndian(quint16(4), tiff.data() + entry + 2);
+            qToLittleEndian(value, tiff.data() + entry + 8);
+        }
+        return tiff;
+    }
+    qFatal("no tag %d in directory %d", tag, directory);
+}
+
+QByteArray withJunkPixels(QByteArray tiff, int directory)
+{
+    QList<quint32> offsets = valuesOf(tiff, directory, TIFFTAG_STRIPOFFSETS);
+    QList<quint32> counts = valuesOf(tiff, directory, TIFFTAG_STRIPBYTECOUNTS);
+    if (offsets.isEmpty()) {
+        offsets = valuesOf(tiff, directory, TIFFTAG_TILEOFFSETS);
+        counts = valuesOf(tiff, directory, TIFFTAG_TILEBYTECOUNTS);
+    }
+    if (offsets.isEmpty() || offsets.size() != counts.size())
+        qFatal("no pixels in directory %d", directory);
+    for (qsizetype i = 0; i < offsets.size(); ++i) {
+        for (quint32 at = offsets[i]; at < offsets[i] + counts[i]; ++at)
+            tiff[at] = char(0xA5 ^ (at & 0x3F));
+    }
+    return tiff;
 }
 
 } // namespace mirevo::test

@@ -24,4 +24,14 @@ struct TiffKind {
 // `picture` stored as `kind` says; grey from its green.
 QByteArray tiffOf(const QImage& picture, const TiffKind& kind);
 
+// `picture` as 8-bit RGB in tiles of `tile` by `tile` pixels, uncompressed, written byte by byte: libtiff writes no
+// tiles smaller than 16 but reads them, as files made elsewhere have them.
+QByteArray tiffOfTinyTiles(const QImage& picture, int tile);
+
+// A little-endian TIFF (what tiffOf writes here) with the one SHORT or LONG value of an entry of its `directory`
+// (0 the first) set to `value`.
+QByteArray withTagValue(QByteArray tiff, int directory, quint16 tag, quint32 value);
+// A little-endian TIFF with the stored pixels of its `directory` overwritten with junk.
+QByteArray withJunkPixels(QByteArray tiff, int directory);
+
 } // namespace mirevo::test

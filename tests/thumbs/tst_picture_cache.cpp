@@ -3,6 +3,7 @@
 #include "thumbs/decode_cost.h"
 #include "thumbs/picture_cache.h"
 #include "thumbs/thumbnails.h"
+#include "webp_writer.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -398,6 +399,8 @@ private slots:
         QTest::newRow("WebP header claiming 16000 x 16000")
             << "file" << test::claimingSize("webp", { 16000, 16000 }) << false;
         QTest::newRow("a pipe nobody writes to") << "pipe" << QByteArray() << false;
+        // A regular file to stat, whose reads wait for the kernel's next message.
+        QTest::newRow("the kernel's log, read empty") << "kmsg" << QByteArray() << false;
         QTest::newRow("a device") << "device" << QByteArray() << false;
         QTest::newRow("a folder") << "folder" << QByteArray() << false;
         QTest::newRow("a file that is gone") << "gone" << QByteArray() << false;
@@ -416,7 +419,12 @@ private slots:
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         else if (kind == u"device")
             path = QStringLiteral("/dev/zero");
-        else if (kind == u"folder")
+        else if (kind == u"kmsg") {
+            QString why;
+            path = test::kernelLogReadEmpty(&why);
+            if (path.isEmpty())
+                QSKIP(qPrintable(why));
+        } else if (kind == u"folder")
             QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("image.png")));
         const QSize box(80, 80);
         // A small budget, as a window beside a Create run may have: a claimed size beyond it is refused, not waited
@@ -448,6 +456,31 @@ private slots:
         QCOMPARE(ready[1][0].toString(), next);
         QCOMPARE(cache.state(next, box), PictureState::Ready);
         QCOMPARE(decodes.started.load(), starts + 1);
+    }
+
+    // A crafted animation claims a canvas of 11500 by 11500 for a frame of one pixel: its picture is made at the
+    // picture's scale, taking a sliver of the budget, not what the canvas would take whole.
+    void anAnimationOnAHugeCanvasTakesLittleOfTheBudget()
+    {
+        const QString path = write(QStringLiteral("canvas.webp"), test::tinyFramesOnACanvas({ 11500, 11500 }, 1));
+        DecodeBudget budget(thumbs::DefaultDecodeBudget);
+        std::atomic<bool> roomLeft = false;
+        PictureCache::Options options;
+        options.workers = 1;
+        options.beforeDecode = [&](const PictureKey&) {
+            // The budget is taken for this decode: three quarters of it must still be free.
+            const qint64 most = thumbs::DefaultDecodeBudget * 3 / 4;
+            roomLeft = budget.take(most, [] { return true; });
+            if (roomLeft)
+                budget.give(most);
+        };
+        PictureCache cache(budget, options);
+        QSignalSpy ready(&cache, &PictureCache::pictureReady);
+        cache.request(path, Box);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, Patience);
+        QCOMPARE(cache.state(path, Box), PictureState::Ready);
+        QCOMPARE(cache.picture(path, Box)->size(), Box);
+        QVERIFY(roomLeft);
     }
 
     void anEmptyBoxHasNoPicture()

@@ -3,11 +3,14 @@
 #include "support/exif_fixtures.h"
 #include "support/files.h"
 #include "support/image_fixtures.h"
+#include "thumbs/image_file.h"
 #include "thumbs/png_decode.h"
 #include "thumbs/thumbnails.h"
+#include "thumbs/tiff_decode.h"
 #include "thumbs/webp_decode.h"
 #include "thumbs/whole_decode.h"
 #include "tiff_writer.h"
+#include "webp_writer.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -85,40 +88,6 @@ QByteArray encoded(const QImage& image, const char* format, int quality)
     return bytes;
 }
 
-QByteArray riffChunk(const char* type, const QByteArray& payload)
-{
-    QByteArray chunk(type, 4);
-    char size[4];
-    qToLittleEndian(quint32(payload.size()), size);
-    chunk.append(size, 4).append(payload);
-    if (payload.size() % 2)
-        chunk.append('\0');
-    return chunk;
-}
-
-QByteArray little24(int value)
-{
-    return QByteArray(1, char(value & 0xFF)) + char((value >> 8) & 0xFF) + char((value >> 16) & 0xFF);
-}
-
-// An animation of `frames` whole-canvas frames, each a still WebP's image chunk.
-QByteArray animatedWebP(const QList<QImage>& frames)
-{
-    const QSize size = frames.first().size();
-    QByteArray body("WEBP");
-    body += riffChunk("VP8X",
-        QByteArray(1, char(0x12)) + QByteArray(3, '\0') + little24(size.width() - 1) + little24(size.height() - 1));
-    body += riffChunk("ANIM", QByteArray(4, '\0') + QByteArray(2, '\0'));
-    for (const QImage& frame : frames) {
-        const QByteArray still = encoded(frame, "webp", 100);
-        QByteArray payload = little24(0) + little24(0) + little24(size.width() - 1) + little24(size.height() - 1)
-            + little24(100) + QByteArray(1, char(0x02));
-        payload += still.mid(12); // its VP8L chunk, after the RIFF header
-        body += riffChunk("ANMF", payload);
-    }
-    return riffChunk("RIFF", body);
-}
-
 const char* statusName(Decoded::Status status)
 {
     switch (status) {
@@ -130,6 +99,8 @@ const char* statusName(Decoded::Status status)
         return "damaged";
     case Decoded::Status::Failed:
         return "failed";
+    case Decoded::Status::Unreadable:
+        return "unreadable";
     }
     return "?";
 }
@@ -316,8 +287,18 @@ private slots:
         QTest::newRow("less than twice the box") << encoded(opaque, "webp", 80) << 1000;
         QTest::newRow("smaller than the box") << encoded(picture({ 90, 70 }, true), "webp", 80) << 128;
         QTest::newRow("a long strip") << encoded(picture({ 3000, 20 }, false), "webp", 80) << 64;
-        QTest::newRow("animated: its first frame, by Qt's reader")
-            << animatedWebP({ transparent.scaled(400, 300), opaque.scaled(400, 300) }) << 128;
+        using F = test::WebPFrame;
+        QTest::newRow("animated: its first frame")
+            << test::animatedWebP({ 400, 300 }, { F { transparent.scaled(400, 300) }, F { opaque.scaled(400, 300) } })
+            << 128;
+        // Placed where the scaled canvas has whole pixels for it, so that the edges compare.
+        QTest::newRow("animated: a lossless frame at an offset, the rest transparent")
+            << test::animatedWebP({ 400, 300 }, { F { opaque.scaled(120, 80), { 200, 100 } } }) << 100;
+        QTest::newRow("animated: a lossy frame with alpha at an offset")
+            << test::animatedWebP({ 400, 300 }, { F { transparent.scaled(160, 120), { 40, 20 }, 80 } }) << 100;
+        QTest::newRow("animated: a lossy frame over the canvas") << test::animatedWebP(
+            { 400, 300 }, { F { opaque.scaled(400, 300), {}, 80 }, F { transparent.scaled(400, 300) } })
+                                                                 << 128;
     }
 
     void webpKinds()
@@ -480,8 +461,12 @@ private slots:
         // Every pixel at four bytes against eight for the whole image: about half, and the fixed part on top.
         QTest::newRow("lossless WebP: every pixel")
             << encoded(opaque.scaled(800, 600), "webp", 100) << "webp" << QSize(800, 600) << true << 0.99;
-        QTest::newRow("animated WebP: Qt's reader, whole")
-            << animatedWebP({ transparent.scaled(400, 300), opaque.scaled(400, 300) }) << "webp" << QSize(400, 300)
+        QTest::newRow("animated WebP: a first frame told by the first bytes, decoded to its place")
+            << test::animatedWebP(large, { { opaque.scaled(400, 300), { 600, 400 }, 80 }, { opaque, {}, 80 } })
+            << "webp" << large << true << 0.5;
+        // libwebp's demuxer tells no frame that the first bytes do not hold whole.
+        QTest::newRow("animated WebP: a first frame past the first bytes, the whole canvas")
+            << test::animatedWebP(large, { { opaque, {}, 80 }, { opaque.scaled(400, 300), {}, 80 } }) << "webp" << large
             << false << 1.0;
         QTest::newRow("TIFF strips of 16 rows, 16 bits: one strip")
             << test::tiffOf(opaque, K { .bits = 16, .compression = 8 }) << "tif" << large << true << 0.5;
@@ -531,8 +516,9 @@ private slots:
             = cost(QStringLiteral("strips of 16.tif"), test::tiffOf(image, { .bits = 16, .rowsPerStrip = 16 }));
         const qint64 tall128
             = cost(QStringLiteral("strips of 128.tif"), test::tiffOf(image, { .bits = 16, .rowsPerStrip = 128 }));
-        // Uncompressed: the file's strips, as large as the decoded ones, are held as well.
-        QVERIFY2(tall128 - short16 >= 2 * qint64(112) * 1601 * 6,
+        // Uncompressed: the file's strips, as large as the decoded ones, are held as well; libtiff's records of the
+        // strips, 76 against 10, a little less.
+        QVERIFY2(tall128 - short16 >= 2 * qint64(112) * 1601 * 6 - (76 - 10) * 16,
             qPrintable(QStringLiteral("%1, %2").arg(short16).arg(tall128)));
 
         const QByteArray lossy = encoded(image, "webp", 80);
@@ -541,6 +527,132 @@ private slots:
         const qint64 pixels = cost(QStringLiteral("lossless.webp"), lossless) - lossless.size();
         QVERIFY2(pixels - rows >= qint64(1601) * 1203 * 4 - qint64(1601) * 3 * 16 * 4,
             qPrintable(QStringLiteral("%1, %2").arg(rows).arg(pixels)));
+    }
+
+    // A crafted animation claims a huge canvas for a frame of one pixel: its first frame is decoded to its place
+    // on the canvas at the picture's scale, so that it costs what the picture does, not what the canvas would.
+    void animationsOnAHugeCanvas_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("canvas");
+        QTest::newRow("11500 x 11500, one frame of a pixel")
+            << test::tinyFramesOnACanvas({ 11500, 11500 }, 1) << QSize(11500, 11500);
+        QTest::newRow("11000 x 11000, 10,000 frames of a pixel")
+            << test::tinyFramesOnACanvas({ 11000, 11000 }, 10000) << QSize(11000, 11000);
+        QTest::newRow("16383 x 300, a frame at the far end")
+            << test::animatedWebP({ 16383, 300 }, { { picture({ 64, 64 }, false), { 16318, 236 } } })
+            << QSize(16383, 300);
+    }
+
+    void animationsOnAHugeCanvas()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, canvas);
+        const QString path = write(QStringLiteral("canvas %1.webp").arg(QTest::currentDataTag()), bytes);
+        const thumbs::DecodeCost cost = thumbs::decodeCost(path, 256);
+        QCOMPARE(cost.size, canvas);
+        QVERIFY2(cost.bytes < 32 << 20, qPrintable(QString::number(cost.bytes)));
+        const Decoded decoded = thumbs::decodePicture(path, 256, cost.bytes);
+        QCOMPARE(statusName(decoded.status), "done");
+        QCOMPARE(decoded.image.size(), thumbs::fitted(canvas, 256));
+        QVERIFY(decoded.image.hasAlphaChannel());
+        QTemporaryDir out;
+        const thumbs::MadeThumbnails made = thumbs::makeThumbnails({ path }, out.path());
+        QVERIFY(made.tooLarge.isEmpty() && made.damaged.isEmpty());
+        QVERIFY(!made.names[0].isEmpty());
+    }
+
+    // Tiles of a pixel or three, as files made elsewhere have them: read from the window of the file already
+    // fetched, not with a read of the file for each tile.
+    void tinyTiles_data()
+    {
+        QTest::addColumn<int>("tile");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("tiles of 1 pixel") << 1 << QSize(300, 200);
+        QTest::newRow("tiles of 3 pixels, cut at the edges") << 3 << QSize(301, 200);
+    }
+
+    void tinyTiles()
+    {
+        QFETCH(int, tile);
+        QFETCH(QSize, size);
+        const QImage image = picture(size, false);
+        const QByteArray bytes = test::tiffOfTinyTiles(image, tile);
+        // Qt's reader refuses such tiles with this libtiff, read unmapped: the picture itself is the reference.
+        const QString path = write(QStringLiteral("%1.tif").arg(QTest::currentDataTag()), bytes);
+        const Decoded ours = thumbs::decodePicture(path, 128);
+        QCOMPARE(statusName(ours.status), "done");
+        QCOMPARE(ours.image.size(), thumbs::fitted(size, 128));
+        const QImage reference = image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                     .scaled(ours.image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const double difference = meanDifference(ours.image, reference);
+        QVERIFY2(difference < 2, qPrintable(QString::number(difference)));
+
+        struct Counted : thumbs::MemoryBytes {
+            using MemoryBytes::MemoryBytes;
+            qint64 readAt(qint64 offset, char* out, qint64 length) override
+            {
+                ++reads;
+                return MemoryBytes::readAt(offset, out, length);
+            }
+            int reads = 0;
+        } source(bytes);
+        const Decoded decoded = thumbs::decodeTiff(source, 128, thumbs::DefaultDecodeBudget);
+        QCOMPARE(statusName(decoded.status), "done");
+        const int tiles = ((size.width() + tile - 1) / tile) * ((size.height() + tile - 1) / tile);
+        QVERIFY2(source.reads < 64, qPrintable(QStringLiteral("%1 reads for %2 tiles").arg(source.reads).arg(tiles)));
+    }
+
+    // A reduced copy is a shortcut the file offers, not the image: it is read only when it is of the image's shape
+    // (within 1%) and no dearer to read, and when it does not read, the image is. The copy is green, the image grey.
+    void reducedCopiesThatDoNotFit_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("copyUsed");
+        QImage grey(1200, 900, QImage::Format_ARGB32);
+        grey.fill(QColor(128, 128, 128));
+        QImage green(400, 300, QImage::Format_ARGB32);
+        green.fill(Qt::green);
+        using K = test::TiffKind;
+        QTest::newRow("a good copy is used") << test::tiffOf(grey, K { .reducedCopy = green }) << true;
+        QTest::newRow("a copy 0.7% off the shape is used")
+            << test::tiffOf(grey, K { .reducedCopy = green.scaled(400, 302) }) << true;
+        QTest::newRow("a damaged copy: the image")
+            << test::withJunkPixels(test::tiffOf(grey, K { .compression = 8, .reducedCopy = green }), 1) << false;
+        // One tile holds the copy, so that the directory stays whole with tiles that large.
+        QByteArray hugeTiles = test::tiffOf(grey, K { .tile = 400, .reducedCopy = green });
+        hugeTiles = test::withTagValue(hugeTiles, 1, 322, 65536);
+        hugeTiles = test::withTagValue(hugeTiles, 1, 323, 65536);
+        QTest::newRow("a copy in tiles of 65536 x 65536: the image") << hugeTiles << false;
+        QTest::newRow("a copy of another shape: the image")
+            << test::tiffOf(grey, K { .reducedCopy = green.scaled(800, 300) }) << false;
+        QTest::newRow("a copy 1.7% off the shape: the image")
+            << test::tiffOf(grey, K { .reducedCopy = green.scaled(400, 305) }) << false;
+    }
+
+    void reducedCopiesThatDoNotFit()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, copyUsed);
+        const QString path = write(QStringLiteral("reduced %1.tif").arg(QTest::currentDataTag()), bytes);
+        const Decoded decoded = thumbs::decodePicture(path, 200);
+        QCOMPARE(statusName(decoded.status), "done");
+        QCOMPARE(decoded.image.size(), QSize(200, 150));
+        const QRgb middle = decoded.image.pixel(100, 75);
+        if (copyUsed)
+            QVERIFY(qGreen(middle) > 200 && qRed(middle) < 50);
+        else
+            QCOMPARE(QColor(middle), QColor(128, 128, 128));
+        // The image, not its copy, decides the cost: no copy makes it too large.
+        const thumbs::DecodeCost cost = thumbs::decodeCost(path, 200);
+        QVERIFY2(!cost.damaged && cost.bytes <= cost.whole,
+            qPrintable(QStringLiteral("%1 of %2").arg(cost.bytes).arg(cost.whole)));
+        QTemporaryDir out;
+        thumbs::MakeOptions options;
+        options.box = 200;
+        const thumbs::MadeThumbnails made = thumbs::makeThumbnails({ path }, out.path(), options);
+        QVERIFY(made.tooLarge.isEmpty() && made.damaged.isEmpty());
+        QVERIFY(!made.names[0].isEmpty());
     }
 
     // The row reader holds rows and the small picture: a large PNG costs a fraction of itself, so that several

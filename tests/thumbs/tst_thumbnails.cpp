@@ -341,19 +341,47 @@ private slots:
         QCOMPARE(made.names.count(QString()), 0);
     }
 
-    void aPipeInTheListGetsNoThumbnail()
+    // Opened as a plain file, a pipe would wait for a writer for ever, and /proc/kmsg (a regular file to stat) for
+    // the kernel's next message, and so would the whole run. Both are opened and read without waiting: the pipe is
+    // refused at the open (the list said so when it was made), the kernel's log fails its first read and is told.
+    void filesThatWouldWaitGetNoThumbnail_data()
     {
-        // Opened, a pipe would wait for a writer for ever, and so would the whole run.
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("a pipe nobody writes to") << "pipe" << false;
+        QTest::newRow("the kernel's log, read empty") << "kmsg" << true;
+    }
+
+    void filesThatWouldWaitGetNoThumbnail()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, told);
         QTemporaryDir dir;
-        const QString pipe = dir.filePath(QStringLiteral("pipe.png"));
-        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-        const QString photo = write("beside the pipe.png", test::qtImage({ 30, 20 }, "png"));
+        QString path = dir.filePath(QStringLiteral("pipe.png"));
+        if (kind == u"pipe") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            QString why;
+            path = test::kernelLogReadEmpty(&why);
+            if (path.isEmpty())
+                QSKIP(qPrintable(why));
+        }
+        const QString photo = write("beside it.png", test::qtImage({ 30, 20 }, "png"));
         QTemporaryDir out;
-        const thumbs::MadeThumbnails made = thumbs::makeThumbnails({ pipe, photo }, out.path());
+        thumbs::MakeOptions options;
+        options.threads = 1;
+        const thumbs::MadeThumbnails made = thumbs::makeThumbnails({ path, photo }, out.path(), options);
         QCOMPARE(made.names.size(), 2);
         QVERIFY(made.names[0].isEmpty());
         QVERIFY(!made.names[1].isEmpty());
         QVERIFY(!made.stopped);
+        QVERIFY(made.damaged.isEmpty() && made.tooLarge.isEmpty());
+        QCOMPARE(made.unreadable.size(), told ? 1 : 0);
+        if (told) {
+            QCOMPARE(made.unreadable[0].index, 0);
+            QCOMPARE(thumbs::unreadableMessage(path, made.unreadable[0].reason),
+                QStringLiteral("/proc/kmsg: cannot be read (Resource temporarily unavailable), no thumbnail"));
+        }
     }
 
     // Whatever makes an image's thumbnail change is in its key: one input changed at a time.
