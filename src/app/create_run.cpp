@@ -140,6 +140,13 @@ void CreateRun::tellThumbnailFailures(const gallery::GalleryOutcome& outcome)
         sections << listInABox(
             tr("These images have damaged image data and no thumbnail; the page shows them as they are:"), lines);
     }
+    if (!outcome.unreadable.isEmpty()) {
+        QStringList lines;
+        for (const thumbs::Unreadable& image : outcome.unreadable)
+            lines << QStringLiteral("%1 (%2)").arg(images[image.index], image.reason);
+        sections << listInABox(
+            tr("These images could not be read and have no thumbnail; the page shows them as they are:"), lines);
+    }
     if (!outcome.lockTakenFrom.isEmpty()) {
         sections << tr("The thumbnail folder was locked by a run on the machine \"%1\" that is no longer "
                        "waited for; its lock was taken over.")

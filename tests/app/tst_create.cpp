@@ -184,6 +184,30 @@ private slots:
         QVERIFY(read(page).contains(("<p>" + footer + "</p>").toUtf8()));
     }
 
+    // An image that opens but whose reads would wait (the kernel's log) gets no thumbnail: the run ends, the page
+    // shows it as it is, and the window says why rather than nothing.
+    void anImageThatCannotBeReadIsTold()
+    {
+        QString why;
+        const QString kernelLog = test::kernelLogReadEmpty(&why);
+        if (kernelLog.isEmpty())
+            QSKIP(qPrintable(why));
+        const QString photo = test::writeFileIn(*m_dir, "photo.png", test::qtImage({ 80, 60 }, "png"));
+        addRows({ photo, kernelLog });
+        turnThumbnailsOn();
+        const QString page = m_dir->filePath("log.html");
+        m_dialogs.saveFileAnswers = { page };
+        create();
+        QVERIFY(idle());
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        QVERIFY2(m_dialogs.messages[0].text.startsWith(
+                     "These images could not be read and have no thumbnail; the page shows them as they are:\r\r"
+                     + kernelLog + " ("),
+            qPrintable(m_dialogs.messages[0].text));
+        QVERIFY(read(page).contains("kmsg\""));
+        QCOMPARE(m_shell.calls, (QList<QPair<QString, QString>> { { "openFile", page } }));
+    }
+
     void createWithThumbnails()
     {
         const QStringList images = {
