@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSysInfo>
 #include <QThread>
 #include <memory>
 
@@ -46,12 +45,11 @@ std::unique_ptr<QLockFile> lockFolder(const QString& folder, const GalleryHooks&
     while (!lock->tryLock(0)) {
         if (lock->error() != QLockFile::LockFailedError)
             cannotCreate(path);
-        QString host;
-        if (platform::removeAbandonedLock(*lock, true, &host)) {
-            if (!host.isEmpty() && host != QSysInfo::machineHostName()) {
-                outcome.lockTakenFrom = host;
+        if (const platform::LockHolding found = platform::removeAbandonedLock(*lock, true); found.removed) {
+            if (found.holder == platform::LockHolder::OtherMachine) {
+                outcome.lockTakenFrom = found.host;
                 if (hooks.tookOver)
-                    hooks.tookOver(path, host);
+                    hooks.tookOver(path, found.host);
             }
             continue;
         }
