@@ -7,7 +7,6 @@
 #include "widgets/focus_mark.h"
 #include "widgets/keyboard.h"
 #include "widgets/pixel_font.h"
-#include "widgets/window_drag.h"
 
 #include <QApplication>
 #include <QDir>
@@ -75,6 +74,7 @@ std::function<quint32()> TAboutBox::tickCount = elapsedMilliseconds;
 TAboutBox::TAboutBox(
     platform::Dialogs& dialogs, platform::Shell& shell, const QString& exePath, online::Site site, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , WindowDrag(this)
     , m_dialogs(dialogs)
     , m_shell(shell)
     , m_exePath(exePath)
@@ -193,9 +193,7 @@ TAboutBox::TAboutBox(
     connect(TimerEgg, &QTimer::timeout, this, &TAboutBox::TimerEggTimer);
 
     // Surfaces that move the window when dragged; the link and the buttons keep their presses.
-    auto* mouse = new widgets::SurfaceMouse(this,
-        { [this](QMouseEvent* e) { FormMouseDown(e); }, [this](QMouseEvent* e) { FormMouseMove(e); },
-            [this] { FormMouseUp(); } });
+    widgets::SurfaceMouse* mouse = surfaceMouse();
     for (QWidget* surface : { static_cast<QWidget*>(this), static_cast<QWidget*>(Panel1), static_cast<QWidget*>(Label2),
              static_cast<QWidget*>(Image2) })
         mouse->addSurface(surface);
@@ -415,21 +413,6 @@ bool TAboutBox::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void TAboutBox::FormMouseDown(QMouseEvent* event)
-{
-    widgets::pressSurface(*event, dragging, dx, dy);
-}
-
-void TAboutBox::FormMouseMove(QMouseEvent* event)
-{
-    widgets::moveWithSurface(*this, *event, dragging, dx, dy);
-}
-
-void TAboutBox::FormMouseUp()
-{
-    dragging = false;
 }
 
 } // namespace mirevo::about
