@@ -1,5 +1,6 @@
 #include "about_box.h"
 
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
 #include "versioninfo/identity.h"
@@ -10,7 +11,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
@@ -46,14 +46,10 @@ int randomBelow(int n)
     return n > 0 ? int(QRandomGenerator::global()->bounded(n)) : 0;
 }
 
-quint32 elapsedMilliseconds()
+// The Info menu's rule counts in the 32 bits of a tick count, which wrap around.
+quint32 tickCount()
 {
-    static QElapsedTimer clock = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return quint32(clock.elapsed());
+    return quint32(platform::clock().now());
 }
 
 // The Info menu's last closing, kept across windows: a click that closes the menu must not open it again.
@@ -68,8 +64,6 @@ struct LastPopup {
 constexpr QSize DesignFrame(6, 26);
 
 } // namespace
-
-std::function<quint32()> TAboutBox::tickCount = elapsedMilliseconds;
 
 TAboutBox::TAboutBox(
     platform::Dialogs& dialogs, platform::Shell& shell, const QString& exePath, online::Site site, QWidget* parent)

@@ -6,7 +6,6 @@
 #include "widgets/window_drag.h"
 
 #include <QDialog>
-#include <functional>
 
 class QFrame;
 class QLabel;
@@ -32,9 +31,6 @@ public:
     TAboutBox(platform::Dialogs& dialogs, platform::Shell& shell, const QString& exePath, online::Site site,
         QWidget* parent = nullptr);
     ~TAboutBox() override;
-
-    // The millisecond clock of the Info menu's rule; tests drive it.
-    static std::function<quint32()> tickCount;
 
     const Rain& rain() const { return m_rain; }
 

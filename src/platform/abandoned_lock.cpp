@@ -1,9 +1,10 @@
 #include "abandoned_lock.h"
 
+#include "clock.h"
+
 #include <QFile>
 #include <QLockFile>
 #include <QSysInfo>
-#include <QThread>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -48,7 +49,7 @@ LockHolding lockHolder(QLockFile& lock)
     LockHolding found;
     QString application;
     if (!lock.getLockInfo(&pid, &found.host, &application)) {
-        QThread::msleep(20);
+        clock().sleep(20);
         if (!lock.getLockInfo(&pid, &found.host, &application))
             return { LockHolder::Nobody, {} };
     }
