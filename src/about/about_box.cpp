@@ -1,5 +1,6 @@
 #include "about_box.h"
 
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
 #include "versioninfo/identity.h"
@@ -7,11 +8,9 @@
 #include "widgets/focus_mark.h"
 #include "widgets/keyboard.h"
 #include "widgets/pixel_font.h"
-#include "widgets/window_drag.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
@@ -47,14 +46,10 @@ int randomBelow(int n)
     return n > 0 ? int(QRandomGenerator::global()->bounded(n)) : 0;
 }
 
-quint32 elapsedMilliseconds()
+// The Info menu's rule counts in the 32 bits of a tick count, which wrap around.
+quint32 tickCount()
 {
-    static QElapsedTimer clock = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return quint32(clock.elapsed());
+    return quint32(platform::clock().now());
 }
 
 // The Info menu's last closing, kept across windows: a click that closes the menu must not open it again.
@@ -70,11 +65,10 @@ constexpr QSize DesignFrame(6, 26);
 
 } // namespace
 
-std::function<quint32()> TAboutBox::tickCount = elapsedMilliseconds;
-
 TAboutBox::TAboutBox(
     platform::Dialogs& dialogs, platform::Shell& shell, const QString& exePath, online::Site site, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , WindowDrag(this)
     , m_dialogs(dialogs)
     , m_shell(shell)
     , m_exePath(exePath)
@@ -193,9 +187,7 @@ TAboutBox::TAboutBox(
     connect(TimerEgg, &QTimer::timeout, this, &TAboutBox::TimerEggTimer);
 
     // Surfaces that move the window when dragged; the link and the buttons keep their presses.
-    auto* mouse = new widgets::SurfaceMouse(this,
-        { [this](QMouseEvent* e) { FormMouseDown(e); }, [this](QMouseEvent* e) { FormMouseMove(e); },
-            [this] { FormMouseUp(); } });
+    widgets::SurfaceMouse* mouse = surfaceMouse();
     for (QWidget* surface : { static_cast<QWidget*>(this), static_cast<QWidget*>(Panel1), static_cast<QWidget*>(Label2),
              static_cast<QWidget*>(Image2) })
         mouse->addSurface(surface);
@@ -415,21 +407,6 @@ bool TAboutBox::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void TAboutBox::FormMouseDown(QMouseEvent* event)
-{
-    widgets::pressSurface(*event, dragging, dx, dy);
-}
-
-void TAboutBox::FormMouseMove(QMouseEvent* event)
-{
-    widgets::moveWithSurface(*this, *event, dragging, dx, dy);
-}
-
-void TAboutBox::FormMouseUp()
-{
-    dragging = false;
 }
 
 } // namespace mirevo::about

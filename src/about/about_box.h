@@ -3,9 +3,9 @@
 #include "online/site.h"
 #include "rain.h"
 #include "rain_surface.h"
+#include "widgets/window_drag.h"
 
 #include <QDialog>
-#include <functional>
 
 class QFrame;
 class QLabel;
@@ -23,7 +23,7 @@ namespace mirevo::about {
 
 // The About window: product and version, the maker's links and licence, the rain of letters on its black
 // ground, and a picture under its panel. Closing it destroys it.
-class TAboutBox : public QDialog {
+class TAboutBox : public QDialog, public widgets::WindowDrag {
     Q_OBJECT
 
 public:
@@ -31,13 +31,6 @@ public:
     TAboutBox(platform::Dialogs& dialogs, platform::Shell& shell, const QString& exePath, online::Site site,
         QWidget* parent = nullptr);
     ~TAboutBox() override;
-
-    // The millisecond clock of the Info menu's rule; tests drive it.
-    static std::function<quint32()> tickCount;
-
-    bool dragging = false;
-    int dx = 0;
-    int dy = 0;
 
     const Rain& rain() const { return m_rain; }
 
@@ -67,9 +60,6 @@ private:
     void StartMatrix();
     void ResetMatrix();
     void PopupUnderButton(QPushButton* button, QMenu* menu);
-    void FormMouseDown(QMouseEvent* event);
-    void FormMouseMove(QMouseEvent* event);
-    void FormMouseUp();
     void openPage(const QUrl& address);
     void keepTimerWithVisibility();
 

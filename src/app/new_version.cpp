@@ -4,13 +4,11 @@
 #include "versioninfo/identity.h"
 #include "widgets/artwork.h"
 #include "widgets/pixel_font.h"
-#include "widgets/window_drag.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
@@ -41,6 +39,7 @@ qint64 TNewVer::CloseCountdown = 11;
 
 TNewVer::TNewVer(const QString& announcedVersion, const QUrl& address, platform::Shell& shell)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    , WindowDrag(this)
     , m_address(address)
     , m_shell(shell)
 {
@@ -128,9 +127,7 @@ TNewVer::TNewVer(const QString& announcedVersion, const QUrl& address, platform:
     row->addWidget(Panel3);
 
     // The link and the close button take their own presses; the rest of the surface moves the window.
-    auto* mouse = new widgets::SurfaceMouse(this,
-        { [this](QMouseEvent* e) { FormMouseDown(e); }, [this](QMouseEvent* e) { FormMouseMove(e); },
-            [this] { FormMouseUp(); } });
+    widgets::SurfaceMouse* mouse = surfaceMouse();
     for (QWidget* surface : { static_cast<QWidget*>(this), static_cast<QWidget*>(Panel1), static_cast<QWidget*>(Image1),
              static_cast<QWidget*>(Label1), static_cast<QWidget*>(m_keyboardHint), static_cast<QWidget*>(Panel3) })
         mouse->addSurface(surface);
@@ -232,21 +229,6 @@ void TNewVer::Label2Click()
 void TNewVer::Button1Click()
 {
     close();
-}
-
-void TNewVer::FormMouseDown(QMouseEvent* event)
-{
-    widgets::pressSurface(*event, dragging, dx, dy);
-}
-
-void TNewVer::FormMouseMove(QMouseEvent* event)
-{
-    widgets::moveWithSurface(*this, *event, dragging, dx, dy);
-}
-
-void TNewVer::FormMouseUp()
-{
-    dragging = false;
 }
 
 } // namespace mirevo::app

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/window_drag.h"
+
 #include <QUrl>
 #include <QWidget>
 
@@ -21,7 +23,7 @@ QString downloadCommandText(const QString& announcedVersion);
 
 // The small notice of another version: above other windows, never taking the keyboard focus, closing itself
 // after about eleven seconds.
-class TNewVer : public QWidget {
+class TNewVer : public QWidget, public widgets::WindowDrag {
     Q_OBJECT
 
 public:
@@ -32,10 +34,6 @@ public:
     // Ticks of TimerClose left for the notice of this run.
     static qint64 CloseCountdown;
 
-    bool dragging = false;
-    int dx = 0;
-    int dy = 0;
-
 public slots:
     void Label2Click();
     void Button1Click();
@@ -45,9 +43,6 @@ public slots:
 
 private:
     void FormCreate(const QString& announcedVersion);
-    void FormMouseDown(QMouseEvent* event);
-    void FormMouseMove(QMouseEvent* event);
-    void FormMouseUp();
     // Reveals (or, shrinking, hides) the window from or to its centre over 100 ms.
     void animate(bool opening);
 

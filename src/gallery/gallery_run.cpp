@@ -2,15 +2,13 @@
 
 #include "page/gallery_page.h"
 #include "platform/abandoned_lock.h"
+#include "platform/clock.h"
 #include "platform/errors.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSysInfo>
-#include <QThread>
 #include <memory>
 
 namespace mirevo::gallery {
@@ -40,28 +38,27 @@ std::unique_ptr<QLockFile> lockFolder(const QString& folder, const GalleryHooks&
     const QString path = QDir(folder).filePath(QStringLiteral(".lock"));
     auto lock = std::make_unique<QLockFile>(path);
     lock->setStaleLockTime(0);
-    QElapsedTimer waited;
-    waited.start();
+    platform::Clock& clock = platform::clock();
+    const qint64 waitedSince = clock.now();
     bool told = false;
     while (!lock->tryLock(0)) {
         if (lock->error() != QLockFile::LockFailedError)
             cannotCreate(path);
-        QString host;
-        if (platform::removeAbandonedLock(*lock, true, &host)) {
-            if (!host.isEmpty() && host != QSysInfo::machineHostName()) {
-                outcome.lockTakenFrom = host;
+        if (const platform::LockHolding found = platform::removeAbandonedLock(*lock, true); found.removed) {
+            if (found.holder == platform::LockHolder::OtherMachine) {
+                outcome.lockTakenFrom = found.host;
                 if (hooks.tookOver)
-                    hooks.tookOver(path, host);
+                    hooks.tookOver(path, found.host);
             }
             continue;
         }
         if (hooks.stop && hooks.stop->load())
             return nullptr;
-        if (!told && waited.elapsed() >= 1000 && hooks.waiting) {
+        if (!told && clock.now() - waitedSince >= 1000 && hooks.waiting) {
             hooks.waiting(folder, true);
             told = true;
         }
-        QThread::msleep(50);
+        clock.sleep(50);
     }
     if (told)
         hooks.waiting(folder, false);

@@ -1,6 +1,7 @@
 #include "web_form_poster.h"
 
-#include <QElapsedTimer>
+#include "platform/clock.h"
+
 #include <QStringDecoder>
 #include <curl/curl.h>
 #include <memory>
@@ -131,10 +132,9 @@ void perform(CURL* e, Transfer& transfer, const QString& address, int timeoutMs,
         throw PostError(message);
     };
 
-    QElapsedTimer sinceActivity;
-    sinceActivity.start();
-    QElapsedTimer sinceStart;
-    sinceStart.start();
+    const platform::Clock& clock = platform::clock();
+    const qint64 start = clock.now();
+    qint64 lastActivity = start;
     curl_off_t lastSent = -1;
     curl_off_t lastReceived = -1;
     int running = 1;
@@ -150,11 +150,11 @@ void perform(CURL* e, Transfer& transfer, const QString& address, int timeoutMs,
         if (sent != lastSent || received != lastReceived) {
             lastSent = sent;
             lastReceived = received;
-            sinceActivity.restart();
-        } else if (running && sinceActivity.elapsed() > timeoutMs) {
+            lastActivity = clock.now();
+        } else if (running && clock.now() - lastActivity > timeoutMs) {
             fail(QStringLiteral("The server at %1 did not answer within %2 ms").arg(address).arg(timeoutMs));
         }
-        if (running && sinceStart.elapsed() > options.deadlineMs) {
+        if (running && clock.now() - start > options.deadlineMs) {
             fail(QStringLiteral("The server at %1 did not finish its answer within %2 ms")
                      .arg(address)
                      .arg(options.deadlineMs));

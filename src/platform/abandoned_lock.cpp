@@ -1,9 +1,10 @@
 #include "abandoned_lock.h"
 
+#include "clock.h"
+
 #include <QFile>
 #include <QLockFile>
 #include <QSysInfo>
-#include <QThread>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -14,29 +15,11 @@
 
 namespace mirevo::platform {
 
-LockHolder lockHolder(QLockFile& lock, QString* host)
-{
-    qint64 pid = 0;
-    QString holderHost;
-    QString application;
-    if (!lock.getLockInfo(&pid, &holderHost, &application)) {
-        QThread::msleep(20);
-        if (!lock.getLockInfo(&pid, &holderHost, &application))
-            return LockHolder::Nobody;
-    }
-    if (host)
-        *host = holderHost;
-    // Qt's own test tells a live local process from a gone one (and from its number taken by another program).
-    if (!holderHost.isEmpty() && holderHost != QSysInfo::machineHostName())
-        return LockHolder::OtherMachine;
-    return LockHolder::Live;
-}
+namespace {
 
-bool removeAbandonedLock(QLockFile& lock, bool otherMachines, QString* host)
+// Removes the file of an abandoned lock; true when it is gone.
+bool removeLockFile(QLockFile& lock)
 {
-    const LockHolder holder = lockHolder(lock, host);
-    if (holder == LockHolder::Live || (holder == LockHolder::OtherMachine && !otherMachines))
-        return false;
     if (lock.removeStaleLockFile())
         return true;
 #ifdef Q_OS_UNIX
@@ -56,6 +39,33 @@ bool removeAbandonedLock(QLockFile& lock, bool otherMachines, QString* host)
     // A file that cannot be opened here is most likely open in a live run.
     return false;
 #endif
+}
+
+} // namespace
+
+LockHolding lockHolder(QLockFile& lock)
+{
+    qint64 pid = 0;
+    LockHolding found;
+    QString application;
+    if (!lock.getLockInfo(&pid, &found.host, &application)) {
+        clock().sleep(20);
+        if (!lock.getLockInfo(&pid, &found.host, &application))
+            return { LockHolder::Nobody, {} };
+    }
+    // Qt's own test tells a live local process from a gone one (and from its number taken by another program).
+    found.holder = !found.host.isEmpty() && found.host != QSysInfo::machineHostName() ? LockHolder::OtherMachine
+                                                                                      : LockHolder::Live;
+    return found;
+}
+
+LockHolding removeAbandonedLock(QLockFile& lock, bool otherMachines)
+{
+    LockHolding found = lockHolder(lock);
+    if (found.holder == LockHolder::Live || (found.holder == LockHolder::OtherMachine && !otherMachines))
+        return found;
+    found.removed = removeLockFile(lock);
+    return found;
 }
 
 } // namespace mirevo::platform

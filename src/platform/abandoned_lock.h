@@ -13,12 +13,18 @@ enum class LockHolder {
     OtherMachine, // a process of another machine, which cannot be asked whether it runs
 };
 
+// A lock file that another holds, as it was found.
+struct LockHolding {
+    LockHolder holder = LockHolder::Nobody;
+    QString host; // the machine that the file names, when it names one
+    bool removed = false; // the file is gone and the lock may be tried again
+};
+
 // Looks at a lock file that `lock` failed to take because it exists. A file that names nothing is read again a
 // moment later: Qt writes a lock's content just after making the file.
-LockHolder lockHolder(QLockFile& lock, QString* host = nullptr);
+LockHolding lockHolder(QLockFile& lock);
 
-// Removes a lock file whose holder is `Nobody` (and, with `otherMachines`, another machine's); true when it was
-// removed and the lock may be tried again.
-bool removeAbandonedLock(QLockFile& lock, bool otherMachines, QString* host = nullptr);
+// Removes a lock file whose holder is `Nobody` (and, with `otherMachines`, another machine's).
+LockHolding removeAbandonedLock(QLockFile& lock, bool otherMachines);
 
 } // namespace mirevo::platform

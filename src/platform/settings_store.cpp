@@ -1,6 +1,7 @@
 #include "settings_store.h"
 
 #include "abandoned_lock.h"
+#include "clock.h"
 #include "errors.h"
 #include "file_write.h"
 
@@ -224,7 +225,8 @@ private:
         // One that names no process is what a program killed while making it leaves.
         if (!lock->tryLock(0) && lock->error() == QLockFile::LockFailedError)
             removeAbandonedLock(*lock, false);
-        const QDeadlineTimer deadline(waitMs);
+        Clock& clock = platform::clock();
+        const qint64 giveUpAt = clock.now() + waitMs;
         while (!lock->isLocked() && !lock->tryLock(0)) {
             if (lock->error() != QLockFile::LockFailedError) {
                 if (waitMs > 0)
@@ -235,17 +237,17 @@ private:
             std::unique_lock guard(m_writes.mutex);
             if (m_writes.over() && waitMs > 0)
                 throw quitError(m_path);
-            if (m_writes.over() || deadline.hasExpired()) {
+            const qint64 left = giveUpAt - clock.now();
+            if (m_writes.over() || left <= 0) {
                 if (waitMs > 0)
                     throw Error(QStringLiteral("The settings in %1 are kept locked by another program.")
                                     .arg(shownPath(m_path)));
                 return;
             }
             // Woken at once when the quit ends the time for writes.
-            const qint64 pause
-                = std::min({ deadline.remainingTime(), m_writes.endOfWrites.remainingTime(), qint64(50) },
-                    [](qint64 a, qint64 b) { return quint64(a) < quint64(b); }); // -1, for ever, is the largest
-            m_writes.changed.wait_for(guard, std::chrono::milliseconds(pause));
+            const qint64 pause = std::min({ left, m_writes.endOfWrites.remainingTime(), qint64(50) },
+                [](qint64 a, qint64 b) { return quint64(a) < quint64(b); }); // -1, for ever, is the largest
+            clock.pause(m_writes.changed, guard, pause);
         }
         const std::lock_guard guard(m_writes.mutex);
         if (m_writes.over()) {

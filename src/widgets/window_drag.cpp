@@ -5,24 +5,36 @@
 
 namespace mirevo::widgets {
 
-void pressSurface(const QMouseEvent& event, bool& dragging, int& dx, int& dy)
+void WindowDrag::FormMouseDown(QMouseEvent* event)
 {
-    if (event.button() == Qt::RightButton)
+    if (event->button() == Qt::RightButton)
         return;
-    const QPoint at = event.globalPosition().toPoint();
+    const QPoint at = event->globalPosition().toPoint();
     dragging = true;
     dx = at.x();
     dy = at.y();
 }
 
-void moveWithSurface(QWidget& window, const QMouseEvent& event, bool dragging, int& dx, int& dy)
+void WindowDrag::FormMouseMove(QMouseEvent* event)
 {
     if (!dragging)
         return;
-    const QPoint at = event.globalPosition().toPoint();
-    window.move(window.x() + at.x() - dx, window.y() + at.y() - dy);
+    const QPoint at = event->globalPosition().toPoint();
+    m_window.move(m_window.x() + at.x() - dx, m_window.y() + at.y() - dy);
     dx = at.x();
     dy = at.y();
+}
+
+void WindowDrag::FormMouseUp()
+{
+    dragging = false;
+}
+
+SurfaceMouse* WindowDrag::surfaceMouse()
+{
+    return new SurfaceMouse(&m_window,
+        { [this](QMouseEvent* e) { FormMouseDown(e); }, [this](QMouseEvent* e) { FormMouseMove(e); },
+            [this] { FormMouseUp(); } });
 }
 
 SurfaceMouse::SurfaceMouse(QObject* parent, Handlers handlers)

@@ -2,6 +2,7 @@
 #include "app/app_form.h"
 #include "support/app_test_main.h"
 #include "support/files.h"
+#include "support/manual_clock.h"
 #include "versioninfo/hosts.h"
 
 #include <QAction>
@@ -27,7 +28,8 @@ private:
     QPointer<TAboutBox> m_box;
     const QString m_host = QString::fromUtf8(versioninfo::SiteHost);
     const online::Site m_site = online::makerSite(m_host);
-    quint32 m_now = 1000;
+    // The time of the whole run, as the Info menu's last closing outlives each window.
+    test::ManualClock m_clock;
 
     TAboutBox* open(const QString& exePath = QStringLiteral(MIREVO_EXECUTABLE))
     {
@@ -62,20 +64,13 @@ private:
         return opened;
     }
 
-    std::function<quint32()> m_realClock;
-
 private slots:
-    void init()
-    {
-        openWindow(QStringLiteral(MIREVO_EXECUTABLE));
-        m_realClock = std::exchange(TAboutBox::tickCount, [this] { return m_now; });
-    }
+    void init() { openWindow(QStringLiteral(MIREVO_EXECUTABLE)); }
 
     void cleanup()
     {
         delete m_box;
         m_form.reset();
-        TAboutBox::tickCount = m_realClock; // the clock is the process's, not this test's
     }
 
     void namesTheProgram()
@@ -106,17 +101,17 @@ private slots:
         open();
         QVERIFY(clickInfo());
         // The click that closes the open menu comes within 100 ms of its closing.
-        m_now += 60;
+        m_clock.advance(60);
         QVERIFY(!clickInfo());
-        m_now += 10;
+        m_clock.advance(10);
         QVERIFY(clickInfo());
         // Closed some other way, a later click opens it.
-        m_now += 150;
+        m_clock.advance(150);
         QVERIFY(clickInfo());
         // The clock may wrap around.
-        m_now = 0xFFFFFFF0u;
+        m_clock.advance(0xFFFFFFF0u - quint32(m_clock.now()));
         QVERIFY(clickInfo());
-        m_now += 0x20;
+        m_clock.advance(0x20);
         QVERIFY(!clickInfo());
     }
 

@@ -161,11 +161,12 @@ def list_commands(app, main_window, problems):
     subprocess.run(['xdotool', 'key', 'alt+i', 'd'], check=True)
     dialog = wait_for('the folder dialog', lambda: next((w for w in windows(app) if w != main_window), None))
     wait_for('the folder dialog to take the focus', lambda: focused(dialog))
-    subprocess.run(['xdotool', 'type', '--delay', '20', folder], check=True)
+    # Typed with a separator at the end, the path has nothing left to complete (the folder holds no folders): no
+    # list of completions takes the Return, which is the dialog's once the whole path is in.
+    subprocess.run(['xdotool', 'type', '--delay', '20', folder + '/'], check=True)
+    wait_for('the path typed', lambda: (lambda field: field is not None and
+             field.queryText().getText(0, -1) == folder + '/')(focused(dialog)))
     subprocess.run(['xdotool', 'key', 'Return'], check=True)
-    time.sleep(0.5)
-    if len(windows(app)) > 1:
-        subprocess.run(['xdotool', 'key', 'Return'], check=True)
     wait_for('the folder dialog to close', lambda: len(windows(app)) == 1)
     wait_for('five rows', lambda: len(table_rows(main_window)) == 5)
     subprocess.run(['xdotool', 'key', 'alt+d', 't'], check=True)
@@ -214,7 +215,7 @@ def list_commands(app, main_window, problems):
     renaming = lambda event: renamed.append(event.source.name)
     pyatspi.Registry.registerEventListener(renaming, 'object:property-change:accessible-name')
     subprocess.run(['xdotool', 'key', 'alt+d'], check=True)
-    time.sleep(0.5)
+    wait_for('the Edit menu', lambda: find(main_window, pyatspi.ROLE_MENU_ITEM, 'Reverse Order'))
     subprocess.run(['xdotool', 'key', 'Up', 'Return'], check=True)
     wait_for('the reader to hear the first place renamed', lambda: (
         context.iteration(False), by_date[-1] in renamed)[1], 10)

@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
@@ -533,10 +532,9 @@ private slots:
         const QString pipe = m_dir->filePath("pipe.html");
         QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
         m_dialogs.saveFileAnswers = { pipe };
-        QElapsedTimer timer;
-        timer.start();
+        // A write that waited for a reader would never end; the message is the one of a pipe opened without
+        // waiting.
         create();
-        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(m_dialogs.messages.size(), 1);
         QCOMPARE(m_dialogs.messages[0].icon, platform::MessageIcon::Error);
         QCOMPARE(m_dialogs.messages[0].text,

@@ -2,6 +2,7 @@
 #include "app/feedback_form.h"
 #include "support/app_test_main.h"
 #include "support/loopback_server.h"
+#include "support/manual_clock.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -282,6 +283,8 @@ private slots:
     {
         QFETCH(QString, how);
         m_drip = true;
+        // No time passes for the send: neither its silence nor its deadline can end it, only the cancel.
+        test::ManualClock clock;
         open(site());
         QTest::mouseClick(part<ChoicePanel>("Panel5"), Qt::LeftButton);
         QTest::keyClicks(part<QPlainTextEdit>("Memo1"), QStringLiteral("Slow"));
@@ -289,14 +292,11 @@ private slots:
         // The server has the request and drips its answer.
         QTRY_COMPARE(requests().size(), 1);
         QVERIFY(!part<QPushButton>("BitBtn1")->isEnabled()); // still sending
-        QElapsedTimer sinceCancel;
-        sinceCancel.start();
         if (how == u"escape")
             QTest::keyClick(m_window, Qt::Key_Escape);
         else
             m_window->close();
         QVERIFY(QTest::qWaitFor([this] { return part<QPushButton>("BitBtn1")->isEnabled(); }, 10000));
-        QVERIFY2(sinceCancel.elapsed() < 1000, qPrintable(QString::number(sinceCancel.elapsed())));
         QVERIFY(m_dialogs.messages.isEmpty());
         QVERIFY(m_window && m_window->isVisible());
         QCOMPARE(part<QPlainTextEdit>("Memo1")->toPlainText(), QStringLiteral("Slow"));

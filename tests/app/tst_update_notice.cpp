@@ -4,12 +4,12 @@
 #include "platform/settings_store.h"
 #include "support/app_test_main.h"
 #include "support/loopback_server.h"
+#include "support/manual_clock.h"
 #include "support/pointer_drag.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLockFile>
 #include <QMenu>
@@ -22,6 +22,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <optional>
 
 using namespace mirevo;
 using test::LoopbackServer;
@@ -61,6 +62,7 @@ private:
     std::atomic<int> m_requests = 0;
     QString m_answer;
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::optional<test::ManualClock> m_clock;
 
     online::CheckEnvironment environment()
     {
@@ -109,6 +111,7 @@ private slots:
     void cleanup()
     {
         m_form.reset();
+        m_clock.reset(); // after the window, whose writes may still look at it
         app::TNewVer::CloseCountdown = 11; // shared by every notice of the process
         QVERIFY(!notice());
     }
@@ -362,21 +365,29 @@ private slots:
     void aToggleDoesNotWaitForTheStore()
     {
         // Another copy of the program holds the settings: the window goes on, and the value is stored once
-        // the other lets go.
+        // the other lets go. Time moves only when the test says so: a wait for the store in the window itself
+        // would give up at once and say so, while the waiting write is held at its pauses.
+        auto& clock = m_clock.emplace(test::ManualClock::Pauses::Hold);
         openWindow(QStringLiteral(MIREVO_EXECUTABLE), environment());
+        // Only the switch writes here: the check, whose timer runs on real time, is kept from starting.
+        child<QTimer>("TimerChecker")->stop();
         settings().write(QStringLiteral("ShowUpdate"), QStringLiteral("1"));
         auto* action = child<QAction>("UpdateNotifications1");
         QLockFile other(m_dir->filePath(QStringLiteral("m.ini.lock")));
         QVERIFY(other.tryLock(0));
-        QElapsedTimer timer;
-        timer.start();
         action->trigger();
-        QVERIFY2(timer.elapsed() < 200, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(!action->isChecked());
-        QTest::qWait(300);
+        // The write waits for the other to let go, without writing meanwhile.
+        QTRY_VERIFY(clock.held() > 0);
         QCOMPARE(settings().read(QStringLiteral("ShowUpdate")), QStringLiteral("1"));
         other.unlock();
-        QTRY_COMPARE(settings().read(QStringLiteral("ShowUpdate")), QStringLiteral("0"));
+        // Time goes on while the test looks (and its reads hold the lock for a moment).
+        const auto later = [&] {
+            clock.advance(50);
+            return settings().read(QStringLiteral("ShowUpdate"));
+        };
+        QTRY_COMPARE(later(), QStringLiteral("0"));
+        QVERIFY(!action->isChecked());
         QVERIFY(m_dialogs.messages.isEmpty());
     }
 

@@ -1,7 +1,10 @@
 #include "online/feedback.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
+
+#include <atomic>
+#include <memory>
+#include <thread>
 
 using namespace mirevo::online;
 
@@ -39,14 +42,24 @@ private slots:
 
     void aHostileAddressIsAnsweredAtOnce()
     {
-        // Made to make the pattern try every split of the long tail.
-        const QString hostile = QStringLiteral("a@b.") + QString(100000, u'a') + u'!';
-        QElapsedTimer timer;
-        timer.start();
-        QVERIFY(!IsValidEmail(hostile));
-        QVERIFY(!IsValidEmail(QString(200000, u'a') + u'@'));
-        // A bound that an unbounded search of the tail (billions of steps) could never meet.
-        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        // Made to make the pattern try every split of the long tail: billions of steps for a search without a
+        // bound, a moment for the bounded one. The answers are waited for on a thread of their own, far longer
+        // than that moment and far shorter than those billions of steps take on any machine; the thread is left
+        // to itself should they not come.
+        struct Answers {
+            std::atomic<bool> done = false;
+            bool hostile = true;
+            bool unfinished = true;
+        };
+        const auto answers = std::make_shared<Answers>();
+        std::thread([answers] {
+            answers->hostile = IsValidEmail(QStringLiteral("a@b.") + QString(100000, u'a') + u'!');
+            answers->unfinished = IsValidEmail(QString(200000, u'a') + u'@');
+            answers->done = true;
+        }).detach();
+        QTRY_VERIFY_WITH_TIMEOUT(answers->done, 10000);
+        QVERIFY(!answers->hostile);
+        QVERIFY(!answers->unfinished);
         QVERIFY(IsValidEmail(QString(5000, u'a') + QStringLiteral("@example.com")));
     }
 

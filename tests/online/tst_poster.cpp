@@ -1,7 +1,6 @@
 #include "online/web_form_poster.h"
 #include "support/loopback_server.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
 
 #include <arpa/inet.h>
@@ -188,23 +187,23 @@ private slots:
         PostOptions options = trusting();
         options.deadlineMs = 1500;
 
-        QElapsedTimer timer;
-        timer.start();
+        QString message;
         try {
             PostWebForm(address, { "a=b" }, 400, options);
             QFAIL("no error");
         } catch (const PostError& error) {
-            QVERIFY(!error.message().isEmpty());
-            qInfo("%s", qPrintable(error.message()));
+            message = error.message();
+            qInfo("%s", qPrintable(message));
         }
-        // "About the time-out": well past the 400 ms, well short of the server's own delays.
-        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
-        if (kind == u"silent" || kind == u"drip")
-            QVERIFY(timer.elapsed() >= 350 && timer.elapsed() < 1400);
-        if (kind == u"trickle")
-            QVERIFY2(timer.elapsed() >= 1450, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(!message.isEmpty());
+        // Which bound ended the request, rather than how long it took: a silence, the whole request's deadline,
+        // or none at all for a port that refuses at once.
+        const QString silence = QStringLiteral("did not answer within 400 ms");
+        const QString deadline = QStringLiteral("did not finish its answer within 1500 ms");
+        QCOMPARE(message.contains(silence), kind == u"silent" || kind == u"drip");
+        QCOMPARE(message.contains(deadline), kind == u"trickle");
         if (kind == u"refused")
-            QVERIFY(timer.elapsed() < 350);
+            QVERIFY2(message.contains(QStringLiteral("Couldn't connect")), qPrintable(message));
     }
 
     void abortEndsAWaitingRequest()
@@ -220,11 +219,14 @@ private slots:
         });
         PostOptions options;
         options.abort = &abort;
-        QElapsedTimer timer;
-        timer.start();
-        QVERIFY_THROWS_EXCEPTION(PostError, PostWebForm(server.url("http", "/silent"), { "a=b" }, 20000, options));
+        // Ended by the flag, not by the silence of 20 s nor the server's late answer.
+        try {
+            PostWebForm(server.url("http", "/silent"), { "a=b" }, 20000, options);
+            QFAIL("no error");
+        } catch (const PostError& error) {
+            QVERIFY2(error.message().contains(QStringLiteral("was cancelled")), qPrintable(error.message()));
+        }
         QVERIFY(abort);
-        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
     }
 };
 

@@ -1,9 +1,9 @@
 #include "platform/errors.h"
 #include "platform/settings_store.h"
 #include "support/files.h"
+#include "support/manual_clock.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLockFile>
 #include <QTemporaryDir>
@@ -188,10 +188,12 @@ private slots:
             QVERIFY(mirevo::test::writeFile(path + QStringLiteral(".lock"), content));
         }
         QVERIFY(QFile::exists(path + QStringLiteral(".lock")));
-        QElapsedTimer timer;
-        timer.start();
+        // A wait for a holder would pass the clock on by each of its pauses, up to the give-up time.
+        mirevo::test::ManualClock clock;
+        const qint64 start = clock.now();
         SettingsStore::inFile(path).openKey(KeyPath).write(QStringLiteral("Name"), QStringLiteral("1"));
-        QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
+        // At most the moment a lock's content is read again.
+        QVERIFY2(clock.now() - start < 500, qPrintable(QString::number(clock.now() - start)));
         QCOMPARE(SettingsStore::inFile(path).openKey(KeyPath).read(QStringLiteral("Name")), QStringLiteral("1"));
         QVERIFY(!QFile::exists(path + QStringLiteral(".lock")));
     }
@@ -202,15 +204,16 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("s.ini"));
         auto other = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
         QVERIFY(other->tryLock(0));
-        std::thread release([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            other.reset();
-        });
-        QElapsedTimer timer;
-        timer.start();
+        // The other copy lets go 300 ms into the wait.
+        mirevo::test::ManualClock clock;
+        const qint64 start = clock.now();
+        clock.afterPause = [&] {
+            if (clock.now() - start >= 300)
+                other.reset();
+        };
         SettingsStore::inFile(path).openKey(KeyPath).write(QStringLiteral("Name"), QStringLiteral("1"));
-        release.join();
-        QVERIFY(timer.elapsed() >= 250);
+        QVERIFY(!other);
+        QCOMPARE_GE(clock.now() - start, 300);
         QCOMPARE(SettingsStore::inFile(path).openKey(KeyPath).read(QStringLiteral("Name")), QStringLiteral("1"));
     }
 

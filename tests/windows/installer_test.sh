@@ -5,7 +5,8 @@
 #   tests/windows/installer_test.sh [FOLDER [VERSION]]
 # FOLDER is a ready-to-run Windows program folder; without one, the test builds a small stand-in with MinGW-w64.
 # A folder without mirevo-page.exe gets the stand-in's, so that the installed copy can be started. VERSION
-# defaults to the project's. Exit status: 0 passed, 1 a check failed, 2 wrong use or a tool missing.
+# defaults to the project's. Exit status: 0 passed, 1 a check failed, 2 wrong use or a tool missing, 77 every check
+# that ran passed but one was skipped (without a display, the installed program is not started).
 # Needs wine (wine and wine64; wine32:i386 too for a 32-bit setup program, NSIS_TARGET=x86-unicode),
 # x86_64-w64-mingw32-gcc for the stand-in, and nsis, which scripts/windows-installer installs.
 set -euo pipefail
@@ -44,6 +45,7 @@ export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/.config XDG_DATA_HOME=$tmp/home/
 # With a display (an X server of the test's own), the installed program is started and shows its window; Wine
 # gives every process of a prefix the display that its first one had.
 display=${DISPLAY:-}
+skipped=0
 unset WAYLAND_DISPLAY
 # Wine hands the environment to Windows programs: the installed one starts as on a Windows desktop, without the
 # Qt settings of the test run here (its offscreen platform, for one, is not in a Windows folder).
@@ -202,7 +204,8 @@ check_starts() { # DIR: the installed page tool runs, with the DLLs it was insta
 
 check_window() { # MENU: the Start-menu entry starts the installed program, with its caption in its window
     if [[ -z $display ]]; then
-        echo "# no display: the program was not started from its Start-menu entry"
+        echo "ok - # SKIP no display: the program was not started from its Start-menu entry"
+        skipped=1
         return
     fi
     w start "$(winepath -w "$1" 2>>"$log")" || fail "the Start-menu entry $1 did not start"
@@ -309,3 +312,5 @@ check_gone "$custom" "$user_menu" HKCU
 [[ ! -e $per_user && ! -e $all_users ]] || fail "an install folder is left"
 [[ $(reg_value "$settings" LastUpdateCheck) == '2024-05-01 10:00' ]] || fail "$settings lost its value"
 echo "ok - update of 1.9 in $custom_win, installed twice in place ($took), one uninstall leaves nothing"
+# Passed only if nothing was left out.
+((skipped == 0)) || exit 77
