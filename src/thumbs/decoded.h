@@ -30,6 +30,9 @@ struct Decoded {
     }
 };
 
+// The size of an image of `size` shrunk to fit a `box` by `box` square, never enlarged.
+QSize fitted(QSize size, int box);
+
 // `image` turned as `orientation` (1 to 8) says.
 QImage upright(const QImage& image, int orientation);
 

@@ -2,7 +2,6 @@
 
 #include "area_reducer.h"
 #include "imagelist/tiff_structure.h"
-#include "thumbnail.h"
 
 #include <QColorSpace>
 #include <QPointF>

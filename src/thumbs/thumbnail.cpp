@@ -51,14 +51,6 @@ Decoded decodeStreaming(ImageFile& file, int box, qint64 budget)
 
 } // namespace
 
-QSize fitted(QSize size, int box)
-{
-    if (size.width() <= box && size.height() <= box)
-        return size;
-    const QSize scaled = size.scaled(box, box, Qt::KeepAspectRatio);
-    return scaled.expandedTo(QSize(1, 1));
-}
-
 Decoded decodePicture(const QString& path, int box, qint64 budget)
 {
     ImageFile file(path);

@@ -14,9 +14,6 @@ namespace mirevo::thumbs {
 inline constexpr int DefaultBox = 256;
 inline constexpr int LargestBox = page::LargestThumbnailBox;
 
-// The size of an image of `size` shrunk to fit a `box` by `box` square, never enlarged.
-QSize fitted(QSize size, int box);
-
 // A small picture of an image, encoded: JPEG for opaque images, PNG for those with transparency.
 struct Thumbnail {
     QByteArray bytes;

@@ -2,7 +2,6 @@
 
 #include "area_reducer.h"
 #include "image_file.h"
-#include "thumbnail.h"
 
 #include <QColorSpace>
 #include <algorithm>

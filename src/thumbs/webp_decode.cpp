@@ -1,7 +1,5 @@
 #include "webp_decode.h"
 
-#include "thumbnail.h"
-
 #include <QColorSpace>
 #include <QRect>
 #include <algorithm>

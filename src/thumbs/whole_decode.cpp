@@ -2,11 +2,9 @@
 
 #include "image_file.h"
 #include "imagelist/image_header.h"
-#include "thumbnail.h"
 
 #include <QFileInfo>
 #include <QImageReader>
-#include <QTransform>
 #include <algorithm>
 #include <climits>
 
@@ -17,29 +15,6 @@ namespace {
 constexpr qint64 MiB = qint64(1) << 20;
 
 } // namespace
-
-QImage upright(const QImage& image, int orientation)
-{
-    // Mirror or flip first, then turn clockwise, as Qt's readers do.
-    switch (orientation) {
-    case 2:
-        return image.mirrored(true, false);
-    case 3:
-        return image.transformed(QTransform().rotate(180));
-    case 4:
-        return image.mirrored(false, true);
-    case 5:
-        return image.mirrored(false, true).transformed(QTransform().rotate(90));
-    case 6:
-        return image.transformed(QTransform().rotate(90));
-    case 7:
-        return image.mirrored(true, false).transformed(QTransform().rotate(90));
-    case 8:
-        return image.transformed(QTransform().rotate(270));
-    default:
-        return image;
-    }
-}
 
 QByteArray formatOfName(const QString& path)
 {
