@@ -1,8 +1,8 @@
 // TIFFs of tiny tiles, as files made elsewhere have them: our decoder, which serves libtiff's seeks and reads from
 // a window of the file already fetched, against libtiff reading the same file itself, unmapped, with a system
-// seek and read for each tile (as a decoder without a window of its own does), in the same run. Sides of 250 to 2000 pixels in
-// tiles of one pixel, so that the slope shows: the time should grow with the pixels, and the 1000 x 1000 file
-// (nine million bytes, a million tiles) take well under a second.
+// seek and read for each tile (as a decoder without a window of its own does), in the same run. Sides of 250 to
+// 2000 pixels in tiles of one pixel, so that the slope shows: the time should grow with the pixels, and the
+// 1000 x 1000 file (nine million bytes, a million tiles) take well under a second.
 //
 //   bench_tiff_tiles [RUNS]
 //
