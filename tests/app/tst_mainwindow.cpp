@@ -156,7 +156,8 @@ private slots:
                 qPrintable(QStringLiteral("%1 and %2 both have %3").arg(taken.value(letter), action->text(), letter)));
             taken.insert(letter, action->text());
         }
-        QVERIFY(items >= 4);
+        // The smallest is Help without the update check: Online Help, Send Feedback and About.
+        QVERIFY(items >= 3);
     }
 
     void theKeyboardStartsInTheList()
