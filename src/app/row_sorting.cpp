@@ -106,9 +106,7 @@ void RowSorting::reverse(QList<int> selected, const imagelist::RowSelection& sel
     m_selection = selection;
     m_name = name;
     m_rowsAtStart = m_history.rows().rows();
-    std::vector<int> order(size_t(m_places.size()));
-    std::iota(order.rbegin(), order.rend(), 0);
-    apply(order);
+    apply(imagelist::reversedOrder(m_places.size()));
 }
 
 void RowSorting::apply(const std::vector<int>& order)

@@ -29,7 +29,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <numeric>
 #include <optional>
 
 using namespace mirevo;
@@ -222,11 +221,8 @@ int main(int argc, char** argv)
         if (const auto order = imagelist::sortedOrder(rows.rows(), *line.sort, sortHooks))
             rows.reorder(0, *order);
     }
-    if (line.reverse) {
-        std::vector<int> order(size_t(rows.rowCount()));
-        std::iota(order.rbegin(), order.rend(), 0);
-        rows.reorder(0, order);
-    }
+    if (line.reverse)
+        rows.reorder(0, imagelist::reversedOrder(rows.rowCount()));
 
     if (line.action == CommandLine::Action::ListRows) {
         QByteArray listing;

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <numeric>
 #include <thread>
 
 namespace mirevo::imagelist {
@@ -176,6 +177,13 @@ std::optional<std::vector<int>> sortedOrder(const QList<ImageRow>& rows, SortKey
         break;
     }
     }
+    return order;
+}
+
+std::vector<int> reversedOrder(qsizetype count)
+{
+    std::vector<int> order(size_t(std::max<qsizetype>(count, 0)));
+    std::iota(order.rbegin(), order.rend(), 0);
     return order;
 }
 

@@ -30,4 +30,7 @@ struct SortHooks {
 // there. Stable: rows with equal keys keep their order. Nothing when stopped.
 std::optional<std::vector<int>> sortedOrder(const QList<ImageRow>& rows, SortKey key, const SortHooks& hooks = {});
 
+// The order that reverses `count` rows, in the same form.
+std::vector<int> reversedOrder(qsizetype count);
+
 } // namespace mirevo::imagelist
