@@ -24,38 +24,38 @@ mkdir -p "$work/deb822/sources.list.d"
 cat >"$work/deb822/sources.list.d/debian.sources" <<'SOURCES'
 Types: deb
 # a note about the snapshot
-URIs: http://proxy.internal:3142/debian
+URIs: http://127.0.0.1:3142/debian
 Suites: bookworm bookworm-updates
 Components: main contrib
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 
 Types: deb
-URIs: http://proxy.internal:3142/debian-security
+URIs: http://127.0.0.1:3142/debian-security
 Suites: bookworm-security
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 
 Types: deb
-URIs: http://old.internal/debian
+URIs: file:/srv/old-copy/debian
 Suites: bookworm
 Components: main
 Enabled: no
 SOURCES
 cat >"$work/deb822/sources.list.d/vendor.sources" <<'SOURCES'
 Types: deb
-URIs: https://vendor.internal/apt
+URIs: file:/srv/vendor/apt
 Suites: nodistro cloud-sdk-bookworm
 Components: main
 SOURCES
 cat >"$work/deb822.expected" <<'EXPECTED'
 Types: deb-src
-URIs: http://proxy.internal:3142/debian
+URIs: http://127.0.0.1:3142/debian
 Suites: bookworm bookworm-updates
 Components: main contrib
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 
 Types: deb-src
-URIs: http://proxy.internal:3142/debian-security
+URIs: http://127.0.0.1:3142/debian-security
 Suites: bookworm-security
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
@@ -65,25 +65,25 @@ check deb822 "$work/deb822.expected"
 # One-line entries with options, a commented-out line and a repeated entry.
 mkdir -p "$work/oneline/sources.list.d"
 cat >"$work/oneline/sources.list" <<'LIST'
-# deb http://commented.internal/debian bookworm main
-deb [arch=amd64 signed-by=/etc/apt/keyrings/local.gpg] http://mirror.internal/debian bookworm main non-free-firmware
-deb http://mirror.internal/debian-security bookworm-security main # the security updates
-deb-src http://ignored.internal/debian sid main
-deb http://mirror.internal/debian bookworm main non-free-firmware
+# deb file:/srv/commented/debian bookworm main
+deb [arch=amd64 signed-by=/etc/apt/keyrings/local.gpg] file:/srv/mirror/debian bookworm main non-free-firmware
+deb file:/srv/mirror/debian-security bookworm-security main # the security updates
+deb-src file:/srv/ignored/debian sid main
+deb file:/srv/mirror/debian bookworm main non-free-firmware
 LIST
 cat >"$work/oneline/sources.list.d/other.list" <<'LIST'
-deb https://vendor.internal/apt stable main
+deb file:/srv/vendor/apt stable main
 LIST
 cat >"$work/oneline.expected" <<'EXPECTED'
 Types: deb-src
-URIs: http://mirror.internal/debian
+URIs: file:/srv/mirror/debian
 Suites: bookworm
 Components: main non-free-firmware
 Architectures: amd64
 Signed-By: /etc/apt/keyrings/local.gpg
 
 Types: deb-src
-URIs: http://mirror.internal/debian-security
+URIs: file:/srv/mirror/debian-security
 Suites: bookworm-security
 Components: main
 EXPECTED
@@ -91,7 +91,7 @@ check oneline "$work/oneline.expected"
 
 # Nothing of this release configured: nothing to add.
 mkdir -p "$work/none/sources.list.d"
-echo 'deb http://mirror.internal/debian trixie main' >"$work/none/sources.list"
+echo 'deb file:/srv/mirror/debian trixie main' >"$work/none/sources.list"
 : >"$work/none.expected"
 check none "$work/none.expected"
 
